@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/clock.h"
+
+// The library store: the category list, the prompt records and the settings map, held whole in
+// memory, read from data.json once at construction and rewritten whole after every change.
+// Strings are UTF-8. Only the interface thread uses it.
+class DataManager {
+public:
+    using Json = nlohmann::ordered_json;
+    using Tags = std::optional<std::vector<std::string>>;
+
+    // Loads `data_file` at once. `clock` gives creation times (seconds since the epoch).
+    explicit DataManager(std::string data_file, nimbrel::Clock clock = nimbrel::system_time);
+
+    // The three fields, read directly (and changed in place, followed by save()) by the panel
+    // and the dialogs.
+    std::vector<std::string> categories;
+    std::vector<Json> prompts;  // records: ordered string-keyed maps
+    Json settings;              // ordered map
+
+    void load();
+    // Rewrites the whole data file atomically. Throws nimbrel::Error when it cannot; the
+    // in-memory state is untouched either way.
+    void save();
+
+    Json& add_prompt(const std::string& name, const std::string& category,
+                     const std::string& content, const Tags& tags = std::nullopt);
+    bool edit_prompt(const std::string& pid, const std::string& name, const std::string& category,
+                     const std::string& content, const Tags& tags = std::nullopt);
+    void delete_prompt(const std::string& pid);
+    std::int64_t increment_use(const std::string& pid);
+    bool add_category(const std::string& name);
+    bool delete_category(const std::string& name);
+    // Pointers to the store's own records; valid until the next change of `prompts`.
+    std::vector<Json*> get_prompts(const std::optional<std::string>& category = std::nullopt,
+                                   const std::string& search = std::string(),
+                                   const std::string& sort_by = "newest");
+
+    // The Markdown backup (see markdown_backup.cpp).
+    void export_markdown(const std::string& path);
+    int import_markdown(const std::string& path);
+
+    const std::string& data_file() const { return _data_file; }
+
+    static const std::vector<std::string> DEFAULT_CATEGORIES;
+    static const Json& DEFAULT_AI_LINKS();
+
+private:
+    // Makes a new record and inserts it at the front of `prompts`, without saving.
+    Json& _insert_new_prompt(const std::string& name, const std::string& category,
+                             const std::string& content, const Tags& tags);
+
+    std::string _data_file;
+    nimbrel::Clock _clock;
+};
