@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include <nlohmann/json_fwd.hpp>
+
+class DataManager;
+class HotkeyListener;
+class CategoryItem;
+class QFrame;
+class QLayout;
+class QLineEdit;
+class QPropertyAnimation;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace nimbrel {
+class KeyInjector;
+class WindowSystem;
+}  // namespace nimbrel
+
+// The floating panel: a frameless, always-on-top tool window holding the toolbar, the category
+// sidebar and the list of prompt cards inside a white rounded container with a soft shadow.
+// Its work is split by concern over several files: main_window.cpp (window, toolbar, summoning,
+// zoom), main_window_prompts.cpp (cards, use and paste), main_window_sidebar.cpp (categories),
+// main_window_commands.cpp (search, sort, prompt commands, event filter),
+// main_window_backup.cpp (Markdown import and export).
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int BASE_W = 580;
+    static constexpr int BASE_H = 680;
+    static constexpr int SIDEBAR_W = 148;
+    static constexpr int SHADOW = 16;
+
+    // `kb_controller` sends the paste keystrokes; `windows` brings windows to the foreground.
+    // Neither is owned; both outlive the panel.
+    MainWindow(DataManager& data, nimbrel::KeyInjector* kb_controller,
+               nimbrel::WindowSystem* windows, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // --- shared fields ---
+    DataManager& data;
+    std::optional<QString> active_cat;  // no value: the row "全部"
+    QString search_text;
+    QString sort_by = QStringLiteral("newest");
+    std::optional<QString> _drag_cat_name;
+    int _drag_cat_start_y = 0;
+    std::optional<QString> _docked;  // "left", "right", "top"
+    bool _dock_hidden = false;
+    QList<CategoryItem*> _cat_items;
+    QString _resize_edge;
+    std::optional<QPoint> _drag_pos;
+    bool _ignore_deactivate = false;
+    int _win_w = BASE_W;
+    int _win_h = BASE_H;
+    int _sidebar_w = SIDEBAR_W;
+    HotkeyListener* _hotkey_listener = nullptr;
+    // The most recent lightning effect, kept alive while it plays.
+    QPointer<QObject> _lightning;
+
+    nimbrel::KeyInjector* kb_controller = nullptr;
+    nimbrel::WindowSystem* windows = nullptr;
+
+    // --- named widgets ---
+    QFrame* container = nullptr;
+    QFrame* toolbar = nullptr;
+    QToolButton* _search_btn = nullptr;
+    QLineEdit* search_input = nullptr;
+    QToolButton* _ai_btn = nullptr;
+    QToolButton* sort_btn = nullptr;
+    QToolButton* settings_btn = nullptr;
+    QToolButton* minimize_btn = nullptr;
+    QToolButton* close_btn = nullptr;
+    QFrame* sidebar_frame = nullptr;
+    QScrollArea* sidebar_area = nullptr;
+    QWidget* sidebar_widget = nullptr;
+    QVBoxLayout* sidebar_inner = nullptr;
+    QFrame* _highlight = nullptr;
+    QPropertyAnimation* _highlight_anim = nullptr;
+    QPushButton* add_cat_btn = nullptr;
+    QScrollArea* prompt_area = nullptr;
+    QWidget* prompt_widget = nullptr;
+    QVBoxLayout* prompt_inner = nullptr;
+
+    // Draws a toolbar icon ("search", "globe", "sort", "settings", "minimize", "close").
+    static QIcon _make_icon(const QString& name, int size = 24, const QColor& color = QColor());
+
+    // --- window, summoning, zoom (main_window.cpp) ---
+    void _apply_zoom();
+    void _apply_font_scale();
+    void _build_ui();
+    static void _clear(QLayout* layout);
+    void _minimize_window();
+    bool force_foreground(quint64 handle);
+
+    // --- cards, use and paste (main_window_prompts.cpp) ---
+    void _build_prompts();
+    void _do_paste();
+
+    // --- sidebar (main_window_sidebar.cpp) ---
+    void _build_sidebar();
+    void _snap_highlight();
+    void _switch_cat(const std::optional<QString>& new_cat);
+    void _drop_category(int global_y);
+    void _cat_ctx(const QString& name, const QPoint& pos);
+    void _rename_category(const QString& old_name);
+    void _add_category();
+
+    // --- search, sort and prompt commands (main_window_commands.cpp) ---
+    void _expand_search();
+    void _collapse_search();
+    void _on_search(const QString& text);
+    void _set_sort(const QString& key);
+    void _ctx_menu(const QString& id, const QPoint& pos);
+    void _edit_prompt_by_id(const QString& id);
+    void _edit_prompt(const nlohmann::ordered_json& record);
+    void _add_prompt_in_cat();
+    bool eventFilter(QObject* obj, QEvent* event) override;
+
+    // --- Markdown backup (main_window_backup.cpp) ---
+    void _import();
+    void _export();
+
+public Q_SLOTS:
+    void toggle_at_cursor();
+    void _use_prompt(const QString& id);
+    void _preview_prompt(const QString& id);
+    void _preview_hide();
+    void _open_settings();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/window_system.h"
+
+namespace nimbrel {
+
+// Records what it was asked to do; tests set what it answers.
+class FakeWindowSystem : public WindowSystem {
+public:
+    WindowId focused_window() override { return focused; }
+    bool force_foreground(WindowId window) override
+    {
+        foreground_requests.push_back(window);
+        if (foreground_works)
+            focused = window;
+        return foreground_works;
+    }
+    bool minimize(WindowId window) override
+    {
+        minimize_requests.push_back(window);
+        return minimize_works;
+    }
+
+    WindowId focused = 0;
+    bool foreground_works = true;
+    bool minimize_works = false;
+    std::vector<WindowId> foreground_requests;
+    std::vector<WindowId> minimize_requests;
+};
+
+}  // namespace nimbrel

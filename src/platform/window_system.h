@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace nimbrel {
+
+// A native top-level window: an X11 Window or a Win32 HWND.
+using WindowId = std::uint64_t;
+
+// What Nimbrel asks of the desktop's window management: which window has the focus, bringing a
+// window to the foreground and minimising one. Failures are reported, never thrown.
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // The top-level window that has the keyboard focus now, or 0 when none or unknown.
+    virtual WindowId focused_window() = 0;
+    // Asks the system to make the window the foreground window (activated, with the focus).
+    virtual bool force_foreground(WindowId window) = 0;
+    // Minimises the window; false when the system cannot, so the caller falls back to Qt.
+    virtual bool minimize(WindowId window) = 0;
+};
+
+// The backend of this platform (defined by the backend chosen at link time).
+std::unique_ptr<WindowSystem> make_window_system();
+
+}  // namespace nimbrel
