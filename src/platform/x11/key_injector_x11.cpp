@@ -1,0 +1,194 @@
+// The paste keystrokes on X11, sent through the XTEST extension on a connection of our own.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/key_injector.h"
+
+namespace nimbrel {
+namespace {
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+struct XFreer {
+    void operator()(void* data) const { XFree(data); }
+};
+
+// Catches the X errors of the calls made while it lives instead of letting Xlib's default handler
+// end the program; the previous handler is restored after.
+class ScopedErrorTrap {
+public:
+    explicit ScopedErrorTrap(Display* display) : display_(display)
+    {
+        XSync(display_, False);
+        error_code_ = 0;
+        previous_ = XSetErrorHandler(&ScopedErrorTrap::handle);
+    }
+    ~ScopedErrorTrap() { XSetErrorHandler(previous_); }
+    ScopedErrorTrap(const ScopedErrorTrap&) = delete;
+    ScopedErrorTrap& operator=(const ScopedErrorTrap&) = delete;
+
+    // Waits for the server to have handled every request so far; the first error code, or 0.
+    int sync()
+    {
+        XSync(display_, False);
+        return error_code_;
+    }
+
+private:
+    static int handle(Display*, XErrorEvent* event)
+    {
+        if (error_code_ == 0)
+            error_code_ = event->error_code;
+        return 0;
+    }
+
+    static int error_code_;
+    Display* display_;
+    XErrorHandler previous_ = nullptr;
+};
+
+int ScopedErrorTrap::error_code_ = 0;
+
+class X11KeyInjector : public KeyInjector {
+public:
+    ~X11KeyInjector() override
+    {
+        if (display_)
+            restore_borrowed_key();
+    }
+
+    void press(Key key) override { send(key, true); }
+    void release(Key key) override { send(key, false); }
+
+    bool modifiers_held() override
+    {
+        Display* dpy = display();
+        char keys[32] = {};
+        XQueryKeymap(dpy, keys);
+        std::unique_ptr<XModifierKeymap, int (*)(XModifierKeymap*)> map(XGetModifierMapping(dpy),
+                                                                         &XFreeModifiermap);
+        if (!map)
+            return false;
+        for (int modifier = 0; modifier < 8; ++modifier) {
+            // Caps Lock is a latch, not a key the user keeps holding for a shortcut.
+            if (modifier == LockMapIndex)
+                continue;
+            for (int i = 0; i < map->max_keypermod; ++i) {
+                const KeyCode code = map->modifiermap[modifier * map->max_keypermod + i];
+                if (code != 0 && (keys[code / 8] & (1 << (code % 8))))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    Display* display()
+    {
+        if (display_)
+            return display_.get();
+        std::unique_ptr<Display, DisplayCloser> opened(XOpenDisplay(nullptr));
+        if (!opened)
+            throw std::runtime_error("cannot open the X display");
+        int event_base = 0, error_base = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(opened.get(), &event_base, &error_base, &major, &minor))
+            throw std::runtime_error("the X server has no XTEST extension");
+        display_ = std::move(opened);
+        return display_.get();
+    }
+
+    void send(Key key, bool down)
+    {
+        Display* dpy = display();
+        KeyCode code = 0;
+        if (key == Key::Control) {
+            code = XKeysymToKeycode(dpy, XK_Control_L);
+            if (code == 0)
+                throw std::runtime_error("the keyboard map has no Control key");
+        } else if (down) {
+            restore_borrowed_key();
+            code = key_for_v(dpy);
+            pressed_v_ = code;
+        } else {
+            code = pressed_v_ != 0 ? pressed_v_ : key_for_v(dpy);
+        }
+        ScopedErrorTrap trap(dpy);
+        const bool sent = XTestFakeKeyEvent(dpy, code, down ? True : False, CurrentTime) != 0;
+        const int error = trap.sync();
+        if (!sent || error != 0)
+            throw std::runtime_error("XTEST refused the key event (X error " + std::to_string(error)
+                                     + ")");
+    }
+
+    // The key that types "v" without Shift in the first group of the current map. Layouts without
+    // a Latin group have none: then a key code no physical key uses is mapped to "v" for the
+    // paste and given back at the next paste or when Nimbrel ends. It is not given back right
+    // after the keystroke because applications read the new map only when they handle the
+    // mapping notification, which may come after our release event has been sent.
+    KeyCode key_for_v(Display* dpy)
+    {
+        int min_code = 0, max_code = 0;
+        XDisplayKeycodes(dpy, &min_code, &max_code);
+        int per_code = 0;
+        std::unique_ptr<KeySym, XFreer> map(
+            XGetKeyboardMapping(dpy, static_cast<KeyCode>(min_code), max_code - min_code + 1,
+                                &per_code));
+        if (!map || per_code < 1)
+            throw std::runtime_error("cannot read the keyboard map");
+        int spare = 0;
+        for (int code = min_code; code <= max_code; ++code) {
+            const KeySym* syms = map.get() + (code - min_code) * per_code;
+            KeySym lower = NoSymbol, upper = NoSymbol;
+            XConvertCase(syms[0], &lower, &upper);
+            if (lower == XK_v)
+                return static_cast<KeyCode>(code);
+            bool unused = true;
+            for (int i = 0; i < per_code; ++i)
+                unused = unused && syms[i] == NoSymbol;
+            if (unused)
+                spare = code;
+        }
+        if (spare == 0)
+            throw std::runtime_error("the keyboard map has no \"v\" and no spare key code");
+        KeySym v_syms[2] = {XK_v, XK_V};
+        ScopedErrorTrap trap(dpy);
+        XChangeKeyboardMapping(dpy, spare, 2, v_syms, 1);
+        if (const int error = trap.sync())
+            throw std::runtime_error("cannot map a spare key code to \"v\" (X error "
+                                     + std::to_string(error) + ")");
+        borrowed_ = static_cast<KeyCode>(spare);
+        return borrowed_;
+    }
+
+    void restore_borrowed_key()
+    {
+        if (borrowed_ == 0)
+            return;
+        KeySym none[1] = {NoSymbol};
+        ScopedErrorTrap trap(display_.get());
+        XChangeKeyboardMapping(display_.get(), borrowed_, 1, none, 1);
+        trap.sync();
+        borrowed_ = 0;
+    }
+
+    std::unique_ptr<Display, DisplayCloser> display_;
+    KeyCode borrowed_ = 0;
+    KeyCode pressed_v_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<KeyInjector> make_key_injector()
+{
+    return std::make_unique<X11KeyInjector>();
+}
+
+}  // namespace nimbrel
