@@ -1,0 +1,491 @@
+"""End-to-end harness: runs Nimbrel on its own Xvfb display with openbox and a system tray.
+
+    with Desktop() as desktop, Nimbrel(desktop, data={...}) as nim:
+        nim.wait_panel()
+        desktop.key("Escape")
+
+Every process started here runs in its own process group and dies with the test: the context
+managers stop them, an atexit hook stops whatever is left, and each child is told by the kernel
+to die when the test process dies (so a killed test leaves no X server behind).
+"""
+
+import atexit
+import ctypes
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+__all__ = ["Desktop", "Nimbrel", "Target", "wait_until", "artifacts_dir"]
+
+SCREEN_W, SCREEN_H = 1280, 800
+PANEL_TITLE = "Nimbrel"
+
+_live = []  # every Popen still to be stopped
+
+
+def wait_until(predicate, timeout=5.0, interval=0.05):
+    """Polls predicate until it returns something true; returns whether it did within timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            if predicate():
+                return True
+        except Exception:
+            pass
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(interval)
+
+
+def artifacts_dir():
+    path = os.environ.get("NIMBREL_ARTIFACTS") or os.path.join(tempfile.gettempdir(), "nimbrel-e2e")
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+def _tools():
+    path = os.environ.get("NIMBREL_E2E_TOOLS")
+    if not path:
+        raise RuntimeError("NIMBREL_E2E_TOOLS is not set (run the e2e tests through ctest)")
+    return path
+
+
+def _child_setup():
+    os.setsid()
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        PR_SET_PDEATHSIG = 1
+        libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+    except Exception:
+        pass
+
+
+def _spawn(args, env, **kwargs):
+    proc = subprocess.Popen(args, env=env, preexec_fn=_child_setup, **kwargs)
+    _live.append(proc)
+    return proc
+
+
+def _stop(proc, grace=2.0):
+    """Stops a process started by _spawn and everything in its process group."""
+    if proc in _live:
+        _live.remove(proc)
+    if proc.poll() is None:
+        try:
+            os.killpg(proc.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            proc.wait(grace)
+        except subprocess.TimeoutExpired:
+            pass
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)  # stragglers in the group
+    except (ProcessLookupError, PermissionError):
+        pass
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        pass
+
+
+@atexit.register
+def _stop_all():
+    for proc in reversed(list(_live)):
+        _stop(proc, grace=0.5)
+
+
+def _terminated(signum, _frame):
+    # Unwind the context managers (and run atexit) when the test runner stops us.
+    raise SystemExit(128 + signum)
+
+
+signal.signal(signal.SIGTERM, _terminated)
+
+
+class Desktop:
+    """Xvfb (1280x800x24) + openbox + trayer on a free display."""
+
+    def __init__(self, width=SCREEN_W, height=SCREEN_H):
+        self.width, self.height = width, height
+        self.env = None
+        self.display = None
+        self._procs = []
+        self._targets = []
+        self._tmp = None
+
+    # --- life cycle ---
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _start(self):
+        self._tmp = tempfile.mkdtemp(prefix="nimbrel-desktop-")
+        read_fd, write_fd = os.pipe()
+        try:
+            xvfb = _spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                           "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp",
+                           "-noreset"],
+                          env=os.environ.copy(), pass_fds=(write_fd,),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self._procs.append(xvfb)
+            os.close(write_fd)
+            write_fd = -1
+            number = b""
+            deadline = time.monotonic() + 15
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                chunk = os.read(read_fd, 16)
+                if not chunk:
+                    break
+                number += chunk
+        finally:
+            os.close(read_fd)
+            if write_fd >= 0:
+                os.close(write_fd)
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+
+        env = os.environ.copy()
+        for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS",
+                     "XAUTHORITY", "SESSION_MANAGER", "QT_SCALE_FACTOR"):
+            env.pop(name, None)
+        env["DISPLAY"] = self.display
+        env["QT_QPA_PLATFORM"] = "xcb"
+        runtime = os.path.join(self._tmp, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        env["XDG_RUNTIME_DIR"] = runtime
+        env["XDG_CONFIG_HOME"] = os.path.join(self._tmp, "config")
+        env["XDG_DATA_HOME"] = os.path.join(self._tmp, "data")
+        env["XDG_CACHE_HOME"] = os.path.join(self._tmp, "cache")
+        self.env = env
+
+        if not wait_until(lambda: self._x_ok(), timeout=10):
+            raise RuntimeError("X server %s does not answer" % self.display)
+        self._procs.append(_spawn(["openbox", "--sm-disable"], env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        if not wait_until(self._wm_ok, timeout=10):
+            raise RuntimeError("openbox did not start")
+        self._procs.append(_spawn(["trayer", "--edge", "bottom", "--align", "right",
+                                   "--widthtype", "request", "--height", "32",
+                                   "--SetDockType", "true", "--SetPartialStrut", "false",
+                                   "--transparent", "false", "--tint", "0xdddddd"],
+                                  env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL))
+        if not wait_until(lambda: self.tray_window() is not None, timeout=10):
+            raise RuntimeError("trayer did not start")
+        # Park the pointer somewhere neutral.
+        self.xdotool("mousemove", "640", "400")
+
+    def close(self):
+        for target in self._targets:
+            target.close()
+        self._targets = []
+        for proc in reversed(self._procs):
+            _stop(proc)
+        self._procs = []
+        if self._tmp:
+            shutil.rmtree(self._tmp, ignore_errors=True)
+            self._tmp = None
+
+    def _x_ok(self):
+        return subprocess.run(["xdpyinfo"], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
+
+    def _wm_ok(self):
+        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        return "window id" in out
+
+    # --- running things ---
+    def run(self, args, check=True, timeout=20):
+        result = subprocess.run(args, env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=timeout)
+        if check and result.returncode != 0:
+            raise RuntimeError("%s failed (%d): %s" % (" ".join(args), result.returncode,
+                                                       result.stderr.decode(errors="replace")))
+        return result.stdout.decode(errors="replace")
+
+    def spawn(self, args, **kwargs):
+        """Starts a process on this desktop; it is stopped when the desktop closes."""
+        proc = _spawn(args, env=kwargs.pop("env", self.env), **kwargs)
+        self._procs.append(proc)
+        return proc
+
+    def xdotool(self, *args):
+        """Runs xdotool with the arguments; returns its output. A search that finds nothing
+        returns an empty string instead of failing."""
+        args = [str(a) for a in args]
+        result = subprocess.run(["xdotool"] + args, env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=20)
+        if result.returncode != 0 and "search" not in args:
+            raise RuntimeError("xdotool %s failed: %s" % (" ".join(args),
+                                                         result.stderr.decode(errors="replace")))
+        return result.stdout.decode(errors="replace")
+
+    # --- the person at the desktop ---
+    def move(self, x, y):
+        self.xdotool("mousemove", "--sync", int(x), int(y))
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        time.sleep(0.05)
+        self.xdotool("click", button)
+
+    def key(self, *keys):
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "30", text)
+
+    def pointer(self):
+        out = self.xdotool("getmouselocation", "--shell")
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"])
+
+    def screenshot(self, name):
+        """Saves a PNG of the whole screen under NIMBREL_ARTIFACTS; returns its path."""
+        if not name.endswith(".png"):
+            name += ".png"
+        path = os.path.join(artifacts_dir(), name)
+        self.run([_tools(), "shot", path])
+        return path
+
+    def start_target(self):
+        target = Target(self)
+        self._targets.append(target)
+        return target
+
+    # --- windows ---
+    def geometry(self, window):
+        """(x, y, w, h) of a window on the screen, or None when it is gone."""
+        out = self.run(["xwininfo", "-id", str(window)], check=False)
+        found = {}
+        for key, pattern in (("x", r"Absolute upper-left X:\s+(-?\d+)"),
+                             ("y", r"Absolute upper-left Y:\s+(-?\d+)"),
+                             ("w", r"Width:\s+(\d+)"), ("h", r"Height:\s+(\d+)")):
+            match = re.search(pattern, out)
+            if not match:
+                return None
+            found[key] = int(match.group(1))
+        return found["x"], found["y"], found["w"], found["h"]
+
+    def is_viewable(self, window):
+        out = self.run(["xwininfo", "-id", str(window)], check=False)
+        return "IsViewable" in out
+
+    def active_window(self):
+        out = self.xdotool("getactivewindow").strip()
+        return int(out) if out else None
+
+    def search(self, *args):
+        """xdotool search with the given arguments; the window ids found."""
+        return [int(w) for w in self.xdotool("search", *args).split()]
+
+    def tray_window(self):
+        ids = self.search("--classname", "^panel$")
+        return ids[0] if ids else None
+
+    def tray_icons(self):
+        """Geometries of the icons embedded in the tray, left to right."""
+        tray = self.tray_window()
+        if tray is None:
+            return []
+        out = self.run(["xwininfo", "-children", "-id", str(tray)], check=False)
+        icons = []
+        for line in out.splitlines():
+            match = re.match(r"\s+(0x[0-9a-f]+) .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)",
+                             line)
+            if match:
+                wid = int(match.group(1), 16)
+                w, h = int(match.group(2)), int(match.group(3))
+                if w > 1 and h > 1 and self.is_viewable(wid):
+                    icons.extend(self._embedded_icons(wid))
+        return sorted(icons)
+
+    def _embedded_icons(self, window):
+        # trayer puts each icon into a socket window of its own; the icon is the socket.
+        g = self.geometry(window)
+        return [g] if g else []
+
+
+class Target:
+    """A small Qt window with one multi-line text field, to receive pasted text."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        fd, self._file = tempfile.mkstemp(prefix="nimbrel-target-", suffix=".txt")
+        os.close(fd)
+        self.proc = desktop.spawn([_tools(), "target", self._file], stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL)
+        line = self.proc.stdout.readline().strip()
+        if not line:
+            raise RuntimeError("the target window did not start")
+        self.window = int(line)
+        if not wait_until(lambda: desktop.is_viewable(self.window), timeout=10):
+            raise RuntimeError("the target window was not mapped")
+
+    def text(self):
+        try:
+            with open(self._file, encoding="utf-8") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def focus(self):
+        """Clicks into the middle of the text field (gives the target the focus)."""
+        x, y, w, h = self.desktop.geometry(self.window)
+        self.desktop.click(x + w // 2, y + h // 2)
+        wait_until(lambda: self.desktop.active_window() == self.window, timeout=3)
+
+    def close(self):
+        _stop(self.proc)
+        try:
+            os.unlink(self._file)
+        except FileNotFoundError:
+            pass
+
+
+class Nimbrel:
+    """A copy of the built program in a fresh directory, running on the desktop."""
+
+    def __init__(self, desktop, data=None, files=None, start=True):
+        self.desktop = desktop
+        self.dir = tempfile.mkdtemp(prefix="nimbrel-app-")
+        self._logs = tempfile.mkdtemp(prefix="nimbrel-out-")
+        self.bin = os.path.join(self.dir, "nimbrel")
+        shutil.copy2(os.environ["NIMBREL_BIN"], self.bin)
+        if data is not None:
+            self.write_file("data.json", data)
+        for name, content in (files or {}).items():
+            self.write_file(name, content)
+        self.proc = None
+        self._start = start
+
+    def write_file(self, name, content):
+        if isinstance(content, (dict, list)):
+            content = json.dumps(content, ensure_ascii=False, indent=2)
+        if isinstance(content, str):
+            content = content.encode("utf-8")
+        with open(os.path.join(self.dir, name), "wb") as f:
+            f.write(content)
+
+    def __enter__(self):
+        if self._start:
+            self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def start(self):
+        """Starts (another) copy of the program from this directory; returns its Popen."""
+        n = len(os.listdir(self._logs)) // 2
+        out = open(os.path.join(self._logs, "stdout%d" % n), "wb")
+        err = open(os.path.join(self._logs, "stderr%d" % n), "wb")
+        proc = self.desktop.spawn([self.bin], cwd=self._logs, stdout=out, stderr=err)
+        out.close()
+        err.close()
+        if self.proc is None:
+            self.proc = proc
+        return proc
+
+    def stderr(self, n=0):
+        with open(os.path.join(self._logs, "stderr%d" % n), encoding="utf-8",
+                  errors="replace") as f:
+            return f.read()
+
+    def close(self):
+        if self.proc is not None:
+            _stop(self.proc)
+        shutil.rmtree(self.dir, ignore_errors=True)
+        shutil.rmtree(self._logs, ignore_errors=True)
+
+    # --- the panel ---
+    def panel_window(self):
+        """X id of the panel window of the first copy, or None."""
+        if self.proc is None:
+            return None
+        ids = self.desktop.search("--all", "--pid", self.proc.pid, "--name", "^%s$" % PANEL_TITLE)
+        return ids[0] if ids else None
+
+    def panel_visible(self):
+        window = self.panel_window()
+        return window is not None and self.desktop.is_viewable(window)
+
+    def wait_panel(self, visible=True, timeout=5):
+        """Waits until the panel is shown (or hidden); returns whether it happened."""
+        return wait_until(lambda: self.panel_visible() == visible, timeout=timeout)
+
+    def panel_geometry(self):
+        window = self.panel_window()
+        return self.desktop.geometry(window) if window is not None else None
+
+    # --- files ---
+    def data_bytes(self):
+        try:
+            with open(os.path.join(self.dir, "data.json"), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def data(self):
+        raw = self.data_bytes()
+        if raw is None:
+            return None
+        try:
+            return json.loads(raw.decode("utf-8"))
+        except ValueError:
+            return None
+
+    def error_log(self):
+        try:
+            with open(os.path.join(self.dir, "error.log"), encoding="utf-8",
+                      errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    # --- the tray ---
+    def tray_icon(self):
+        """(x, y, w, h) of the program's tray icon, or None."""
+        icons = self.desktop.tray_icons()
+        return icons[0] if icons else None
+
+    def open_tray_menu(self):
+        x, y, w, h = self.tray_icon()
+        self.desktop.click(x + w // 2, y + h // 2, button=3)
+        return wait_until(lambda: self.desktop.search("--all", "--pid", self.proc.pid,
+                                                      "--onlyvisible", "--class", "nimbrel"),
+                          timeout=3)
+
+    def quit(self):
+        """Chooses "退出" in the tray menu (the last entry)."""
+        if not wait_until(lambda: self.tray_icon() is not None, timeout=5):
+            raise RuntimeError("no tray icon")
+        self.open_tray_menu()
+        time.sleep(0.3)
+        # The menu opens with nothing selected; Up selects its last entry, "退出".
+        self.desktop.xdotool("key", "Up")
+        time.sleep(0.1)
+        self.desktop.xdotool("key", "Return")
+
+    def wait_exit(self, timeout=5):
+        """The exit status of the first copy, or None if it is still running after timeout."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
