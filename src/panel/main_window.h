@@ -15,7 +15,9 @@ class HotkeyListener;
 class CategoryItem;
 class QFrame;
 class QLayout;
+class QAction;
 class QLineEdit;
+class QMenu;
 class QPropertyAnimation;
 class QPushButton;
 class QScrollArea;
@@ -115,6 +117,11 @@ public:
     void _cat_ctx(const QString& name, const QPoint& pos);
     void _rename_category(const QString& old_name);
     void _add_category();
+    // The category branch of eventFilter: switching by hover or click, and dragging.
+    void _cat_row_event(CategoryItem* row, QEvent* event);
+    // Runs a context menu at `pos` in the coordinates of the widget that asked for it (the
+    // sender), or at the pointer when the request did not come from a widget.
+    QAction* _run_menu(QMenu& menu, const QPoint& pos);
 
     // --- search, sort and prompt commands (main_window_commands.cpp) ---
     void _expand_search();
@@ -125,6 +132,9 @@ public:
     void _edit_prompt_by_id(const QString& id);
     void _edit_prompt(const nlohmann::ordered_json& record);
     void _add_prompt_in_cat();
+    // Single-shot, 150 ms: collapses a blank search field that has lost the focus. Made at the
+    // first focus-out of the field.
+    QTimer* _collapse_timer = nullptr;
     bool eventFilter(QObject* obj, QEvent* event) override;
 
     // --- Markdown backup (main_window_backup.cpp) ---

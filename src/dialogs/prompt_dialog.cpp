@@ -1,0 +1,167 @@
+#include "dialogs/prompt_dialog.h"
+
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "app/style.h"
+#include "library/data_manager.h"
+
+using namespace nimbrel;
+
+const QString PromptDialog::NEW_CATEGORY_ENTRY = QStringLiteral("+ 新增分类…");
+
+namespace {
+
+QString string_member(const nlohmann::ordered_json& record, const char* key)
+{
+    if (!record.is_object())
+        return QString();
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                 : QString();
+}
+
+QPushButton* make_delete_button(QWidget* parent)
+{
+    auto* button = new QPushButton(QStringLiteral("删除"), parent);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { min-height: 40px; max-height: 40px; padding: 8px 22px; border-radius: 8px;"
+        " font-size: 15px; font-weight: 500; color: white; background: #E53935; border: none; }"
+        "QPushButton:hover { background: #C62828; }"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(40);
+    // Enter must never delete a prompt.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+}  // namespace
+
+PromptDialog::PromptDialog(DataManager& store, const std::optional<Json>& record,
+                           const std::optional<QString>& default_cat, QWidget* parent)
+    : CardDialog(parent, 520, record ? QStringLiteral("编辑提示词") : QStringLiteral("添加提示词"), 22,
+                 -0.02),
+      dm(store),
+      prompt(record),
+      _default_cat(default_cat)
+{
+    const QString label_style =
+        QStringLiteral("font-size: 15px; font-weight: 600; color: %1; background: transparent;")
+            .arg(palette::text);
+    QVBoxLayout* layout = content_layout();
+
+    layout->addWidget(_lbl(QStringLiteral("名称"), label_style));
+    ni = new QLineEdit(card());
+    ni->setPlaceholderText(QStringLiteral("给提示词起个名字"));
+    if (prompt)
+        ni->setText(string_member(*prompt, "name"));
+    layout->addWidget(ni);
+
+    layout->addWidget(_lbl(QStringLiteral("分类"), label_style));
+    ci = new QComboBox(card());
+    ci->setEditable(false);
+    ci->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(ci);
+
+    layout->addWidget(_lbl(QStringLiteral("提示词内容"), label_style));
+    cti = new QPlainTextEdit(card());
+    cti->setMinimumHeight(140);
+    cti->setPlaceholderText(QStringLiteral("在这里输入提示词内容…"));
+    if (prompt)
+        cti->setPlainText(string_member(*prompt, "content"));
+    layout->addWidget(cti);
+
+    QList<QPushButton*> buttons;
+    if (prompt) {
+        auto* del = make_delete_button(card());
+        connect(del, &QPushButton::clicked, this, [this] { _finish(QStringLiteral("delete")); });
+        buttons << del;
+    }
+    auto* cancel = make_secondary_button(QStringLiteral("取消"), card());
+    auto* save = make_primary_button(QStringLiteral("保存"), card());
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, [this] { _finish(QStringLiteral("save")); });
+    add_button_row(buttons << cancel << save);
+
+    // Enter in the name field presses no button; it moves on to the category box.
+    connect(ni, &QLineEdit::returnPressed, this, [this] { ci->setFocus(Qt::TabFocusReason); });
+
+    _pop_cats();
+    const QString own = prompt ? string_member(*prompt, "category") : QString();
+    const int own_index = prompt ? ci->findText(own, Qt::MatchExactly) : -1;
+    const int default_index = _default_cat ? ci->findText(*_default_cat, Qt::MatchExactly) : -1;
+    const int last = ci->count() - 1;  // the command entry
+    if (own_index >= 0 && own_index < last)
+        ci->setCurrentIndex(own_index);
+    else if (default_index >= 0 && default_index < last)
+        ci->setCurrentIndex(default_index);
+    else
+        ci->setCurrentIndex(0);
+    connect(ci, &QComboBox::currentTextChanged, this, [this](const QString& text) { _on_cat(text); });
+    ni->setFocus();
+}
+
+QLabel* PromptDialog::_lbl(const QString& text, const QString& style)
+{
+    return make_label(text, style, card());
+}
+
+void PromptDialog::_pop_cats()
+{
+    const QSignalBlocker blocker(ci);
+    ci->clear();
+    for (const std::string& name : dm.categories)
+        ci->addItem(QString::fromStdString(name));
+    ci->addItem(NEW_CATEGORY_ENTRY);
+}
+
+void PromptDialog::_select_category(const QString& name)
+{
+    _pop_cats();
+    const QSignalBlocker blocker(ci);
+    const int index = ci->findText(name, Qt::MatchExactly);
+    ci->setCurrentIndex(index >= 0 && index < ci->count() - 1 ? index : 0);
+}
+
+void PromptDialog::_on_cat(const QString& text)
+{
+    if (ci->currentIndex() != ci->count() - 1 || text != NEW_CATEGORY_ENTRY)
+        return;
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, QStringLiteral("新增分类"), QStringLiteral("分类名称:"),
+                                               QLineEdit::Normal, QString(), &ok)
+                             .trimmed();
+    if (!ok || name.isEmpty()) {
+        _select_category(QString());
+        return;
+    }
+    try {
+        dm.add_category(name.toStdString());
+    } catch (...) {
+        // The name is in the list in memory even when writing it failed; keep the box on it.
+        _select_category(name);
+        throw;
+    }
+    _select_category(name);
+}
+
+void PromptDialog::_finish(const QString& action)
+{
+    // With an empty category list the box holds only the command entry, which is no category.
+    const bool on_category = ci->currentIndex() >= 0 && ci->currentIndex() < ci->count() - 1;
+    Json result = Json::object();
+    result["action"] = action.toStdString();
+    result["name"] = ni->text().trimmed().toStdString();
+    result["category"] = on_category ? ci->currentText().toStdString() : std::string();
+    result["content"] = cti->toPlainText().trimmed().toStdString();
+    result["tags"] = Json::array();
+    result_data = std::move(result);
+    accept();
+}
