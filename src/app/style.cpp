@@ -28,7 +28,7 @@ QString scroll_bar_style()
 QString primary_button_style()
 {
     return QStringLiteral(
-               "QPushButton { min-height: 40px; max-height: 40px; padding: 8px 22px;"
+               "QPushButton { padding: 8px 22px;"
                " border-radius: 8px; font-size: 15px; font-weight: 500; color: white;"
                " background: %1; border: none; }"
                "QPushButton:hover { background: %2; }")
@@ -38,7 +38,7 @@ QString primary_button_style()
 QString secondary_button_style()
 {
     return QStringLiteral(
-               "QPushButton { min-height: 40px; max-height: 40px; padding: 8px 22px;"
+               "QPushButton { padding: 8px 22px;"
                " border-radius: 8px; font-size: 15px; font-weight: 500; color: %1;"
                " background: white; border: 1px solid %2; }"
                "QPushButton:hover { background: %3; }")

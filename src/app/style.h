@@ -30,7 +30,7 @@ inline constexpr const char* UI_FONT_FAMILY = "Microsoft YaHei UI";
 QString menu_style();
 // Vertical scroll bars of the sidebar, the prompt list and the settings pages.
 QString scroll_bar_style();
-// Dialog buttons of the card dialogs.
+// Dialog buttons of the card dialogs (40 high: CardDialog::make_*_button fixes the height).
 QString primary_button_style();
 QString secondary_button_style();
 // Single-line and multi-line text fields and combo boxes of the card dialogs.

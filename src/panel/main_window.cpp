@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/style.h"
@@ -279,7 +280,8 @@ void set_app_font(int point_size)
 
 void MainWindow::toggle_at_cursor()
 {
-    if (isVisible() && !_dock_hidden) {
+    // A minimised panel is out of sight: a summon brings it back instead of hiding it.
+    if (isVisible() && !isMinimized() && !_dock_hidden) {
         hide();
         _docked.reset();
         return;
@@ -293,6 +295,8 @@ void MainWindow::toggle_at_cursor()
     const QPoint p = QCursor::pos();
     const Point corner = summon_position({p.x(), p.y()}, _win_w, _win_h, primary_screen_rect());
     move(corner.x - SHADOW, corner.y - SHADOW);
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
@@ -300,6 +304,17 @@ void MainWindow::toggle_at_cursor()
     if (search_input->hasFocus())
         search_input->clearFocus();
     setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::show_at_cursor()
+{
+    if (!isVisible() || isMinimized() || _dock_hidden) {
+        toggle_at_cursor();
+        return;
+    }
+    raise();
+    activateWindow();
+    force_foreground(static_cast<quint64>(winId()));
 }
 
 void MainWindow::_apply_zoom()
@@ -348,12 +363,19 @@ void MainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
         if (_docked) {
             _preview_hide();
-        } else if (!_ignore_deactivate && !findChild<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+        } else if (!_ignore_deactivate && !_has_visible_dialog()) {
             _preview_hide();
             hide();
         }
     }
     QWidget::changeEvent(event);
+}
+
+bool MainWindow::_has_visible_dialog() const
+{
+    const QList<QDialog*> dialogs = findChildren<QDialog*>();
+    return std::any_of(dialogs.cbegin(), dialogs.cend(),
+                       [](const QDialog* dialog) { return dialog->isVisible(); });
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)

@@ -104,6 +104,9 @@ public:
     static void _clear(QLayout* layout);
     void _minimize_window();
     bool force_foreground(quint64 handle);
+    // True when a dialog that belongs to the panel (directly or through another dialog) is
+    // shown.
+    bool _has_visible_dialog() const;
 
     // --- cards, use and paste (main_window_prompts.cpp) ---
     void _build_prompts();
@@ -143,6 +146,9 @@ public:
 
 public Q_SLOTS:
     void toggle_at_cursor();
+    // Shows the panel at the pointer, or brings it to the front when it is shown already
+    // (another start of the program asks for this).
+    void show_at_cursor();
     void _use_prompt(const QString& id);
     void _preview_prompt(const QString& id);
     void _preview_hide();

@@ -1,0 +1,36 @@
+#include "app/nimbrel_application.h"
+
+#include <QEvent>
+#include <QMetaEnum>
+
+#include "app/crash_capture.h"
+
+namespace {
+
+// Stands for the calls when the exception carries none: what was being delivered, and to whom.
+std::vector<std::string> delivery_context(QObject* receiver, QEvent* event)
+{
+    std::string line = "  event ";
+    const char* type = event ? QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type())
+                             : nullptr;
+    line += type ? type : (event ? std::to_string(static_cast<int>(event->type())) : "none");
+    line += " to ";
+    line += receiver ? receiver->metaObject()->className() : "nothing";
+    if (receiver && !receiver->objectName().isEmpty())
+        line += " \"" + receiver->objectName().toStdString() + "\"";
+    return {line};
+}
+
+}  // namespace
+
+NimbrelApplication::NimbrelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool NimbrelApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        nimbrel::_global_except_hook(delivery_context(receiver, event));
+        return false;
+    }
+}

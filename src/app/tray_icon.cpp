@@ -1,0 +1,85 @@
+#include "app/tray_icon.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QMenu>
+#include <QPainter>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "app/style.h"
+
+QImage create_tray_icon(const QString& logo_path)
+{
+    if (QFileInfo::exists(logo_path)) {
+        const QImage logo(logo_path);
+        if (!logo.isNull())
+            return logo.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(nimbrel::palette::accent));
+    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 14, 14);
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPointSize(28);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(4, 2, 56, 58), Qt::AlignCenter, QString(QChar(0x26A1)));
+    return image;
+}
+
+QString hotkey_label(const nlohmann::ordered_json& settings)
+{
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        if (!settings.is_object())
+            return std::nullopt;
+        const auto it = settings.find(key);
+        if (it == settings.end() || !it->is_string())
+            return std::nullopt;
+        return it->get<std::string>();
+    };
+    const std::string id = text("hotkey").value_or("double_alt");
+    if (id == "custom")
+        return QString::fromStdString(text("custom_hotkey_label").value_or("自定义"));
+    if (id == "middle_click")
+        return QStringLiteral("鼠标中键");
+    if (id == "double_alt")
+        return QStringLiteral("双击 Alt");
+    // An id Nimbrel does not know (a newer version's, say) is shown as it is.
+    return QString::fromStdString(id);
+}
+
+QString tray_tooltip(const QString& label)
+{
+    return QStringLiteral("Nimbrel \u2014 %1呼出").arg(label);
+}
+
+TrayIcon::TrayIcon(const QImage& image, const QString& label, std::function<void()> toggle,
+                   std::function<void()> open_settings, QObject* parent)
+    : QSystemTrayIcon(QIcon(QPixmap::fromImage(image)), parent), _menu(std::make_unique<QMenu>())
+{
+    _menu->setWindowFlags(_menu->windowFlags() | Qt::FramelessWindowHint |
+                          Qt::NoDropShadowWindowHint);
+    _menu->setAttribute(Qt::WA_TranslucentBackground);
+    _menu->setStyleSheet(nimbrel::menu_style());
+    _menu->addAction(QStringLiteral("显示窗口"), this, [toggle] { toggle(); });
+    _menu->addSeparator();
+    _menu->addAction(QStringLiteral("设置"), this, [open_settings] { open_settings(); });
+    _menu->addSeparator();
+    _menu->addAction(QStringLiteral("退出"), this, [] { QCoreApplication::quit(); });
+    setContextMenu(_menu.get());
+    setToolTip(tray_tooltip(label));
+    connect(this, &QSystemTrayIcon::activated, this, [toggle](ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            toggle();
+    });
+}
+
+TrayIcon::~TrayIcon() = default;

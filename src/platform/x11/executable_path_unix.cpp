@@ -1,0 +1,17 @@
+#include "platform/executable_path.h"
+
+#include <climits>
+#include <unistd.h>
+
+namespace nimbrel {
+
+std::string executable_path()
+{
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+}  // namespace nimbrel

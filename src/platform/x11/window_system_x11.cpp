@@ -1,0 +1,214 @@
+#include "platform/window_system.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace nimbrel {
+namespace {
+
+// Swallows the X errors of the calls made while it lives (a window may vanish at any moment),
+// and restores the previous handler.
+class IgnoreXErrors {
+public:
+    explicit IgnoreXErrors(Display* display) : _display(display)
+    {
+        XSync(_display, False);
+        _previous = XSetErrorHandler(&IgnoreXErrors::ignore);
+    }
+    ~IgnoreXErrors()
+    {
+        XSync(_display, False);
+        XSetErrorHandler(_previous);
+    }
+    IgnoreXErrors(const IgnoreXErrors&) = delete;
+    IgnoreXErrors& operator=(const IgnoreXErrors&) = delete;
+
+private:
+    static int ignore(Display*, XErrorEvent*) { return 0; }
+    Display* _display;
+    int (*_previous)(Display*, XErrorEvent*) = nullptr;
+};
+
+// Window activation through the window manager's standard requests (EWMH), on a connection of
+// its own so that Qt's connection is never touched from here.
+class X11WindowSystem : public WindowSystem {
+public:
+    X11WindowSystem() : _display(XOpenDisplay(nullptr))
+    {
+        if (!_display)
+            return;
+        _root = DefaultRootWindow(_display);
+        _net_active_window = XInternAtom(_display, "_NET_ACTIVE_WINDOW", False);
+        _net_supporting_wm_check = XInternAtom(_display, "_NET_SUPPORTING_WM_CHECK", False);
+        _wm_state = XInternAtom(_display, "WM_STATE", False);
+        _timestamp_prop = XInternAtom(_display, "_NIMBREL_TIMESTAMP", False);
+        XSetWindowAttributes attrs{};
+        attrs.event_mask = PropertyChangeMask;
+        _time_window = XCreateWindow(_display, _root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
+                                     CopyFromParent, CWEventMask, &attrs);
+    }
+
+    ~X11WindowSystem() override
+    {
+        if (!_display)
+            return;
+        if (_time_window)
+            XDestroyWindow(_display, _time_window);
+        XCloseDisplay(_display);
+    }
+
+    X11WindowSystem(const X11WindowSystem&) = delete;
+    X11WindowSystem& operator=(const X11WindowSystem&) = delete;
+
+    WindowId focused_window() override
+    {
+        if (!_display)
+            return 0;
+        IgnoreXErrors guard(_display);
+        if (const Window active = window_property(_root, _net_active_window))
+            return active;
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(_display, &focus, &revert);
+        if (focus == None || focus == PointerRoot)
+            return 0;
+        return top_level(focus);
+    }
+
+    bool force_foreground(WindowId window) override
+    {
+        if (!_display || window == 0)
+            return false;
+        IgnoreXErrors guard(_display);
+        const Time time = server_time();
+        if (window_manager_running()) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = static_cast<Window>(window);
+            event.xclient.message_type = _net_active_window;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = 2;  // source: a pager, which window managers obey at once
+            event.xclient.data.l[1] = static_cast<long>(time);
+            event.xclient.data.l[2] = static_cast<long>(window_property(_root, _net_active_window));
+            const Status sent = XSendEvent(_display, _root, False,
+                                           SubstructureRedirectMask | SubstructureNotifyMask,
+                                           &event);
+            XFlush(_display);
+            return sent != 0;
+        }
+        // Without a window manager nobody else hands out the focus.
+        XWindowAttributes attrs{};
+        if (!XGetWindowAttributes(_display, static_cast<Window>(window), &attrs) ||
+            attrs.map_state != IsViewable)
+            return false;
+        XRaiseWindow(_display, static_cast<Window>(window));
+        XSetInputFocus(_display, static_cast<Window>(window), RevertToParent, time);
+        XFlush(_display);
+        return true;
+    }
+
+    bool minimize(WindowId window) override
+    {
+        if (!_display || window == 0 || !window_manager_running())
+            return false;
+        IgnoreXErrors guard(_display);
+        const Status ok = XIconifyWindow(_display, static_cast<Window>(window),
+                                         DefaultScreen(_display));
+        XFlush(_display);
+        return ok != 0;
+    }
+
+private:
+    Window window_property(Window window, Atom property)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        Window value = 0;
+        if (XGetWindowProperty(_display, window, property, 0, 1, False, XA_WINDOW, &type, &format,
+                               &count, &after, &data) == Success &&
+            data) {
+            if (type == XA_WINDOW && format == 32 && count == 1)
+                value = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+            XFree(data);
+        }
+        return value;
+    }
+
+    bool window_manager_running()
+    {
+        return window_property(_root, _net_supporting_wm_check) != 0;
+    }
+
+    bool has_wm_state(Window window)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(_display, window, _wm_state, 0, 0, False,
+                                              AnyPropertyType, &type, &format, &count, &after,
+                                              &data) == Success &&
+                           type != None;
+        if (data)
+            XFree(data);
+        return found;
+    }
+
+    // The application's top-level window holding `window`: the nearest ancestor that carries
+    // WM_STATE, else the child of the root (the frame of a window manager that sets none).
+    Window top_level(Window window)
+    {
+        Window current = window;
+        for (int depth = 0; depth < 64; ++depth) {
+            if (has_wm_state(current))
+                return current;
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(_display, current, &root, &parent, &children, &count))
+                return 0;
+            if (children)
+                XFree(children);
+            if (parent == 0 || parent == root)
+                return current;
+            current = parent;
+        }
+        return 0;
+    }
+
+    // The X server's current time, from a property change on a window of our own (the way
+    // ICCCM asks clients to obtain a time stamp).
+    Time server_time()
+    {
+        if (!_time_window)
+            return CurrentTime;
+        XChangeProperty(_display, _time_window, _timestamp_prop, XA_INTEGER, 32, PropModeAppend,
+                        nullptr, 0);
+        XEvent event{};
+        XWindowEvent(_display, _time_window, PropertyChangeMask, &event);
+        return event.xproperty.time;
+    }
+
+    Display* _display = nullptr;
+    Window _root = 0;
+    Window _time_window = 0;
+    Atom _net_active_window = None;
+    Atom _net_supporting_wm_check = None;
+    Atom _wm_state = None;
+    Atom _timestamp_prop = None;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowSystem> make_window_system()
+{
+    return std::make_unique<X11WindowSystem>();
+}
+
+}  // namespace nimbrel
