@@ -1,0 +1,19 @@
+#include "hotkey/hotkey_options.h"
+
+namespace nimbrel {
+
+const std::vector<HotkeyOption> HOTKEY_OPTIONS = {
+    {"double_alt", "双击 Alt", {platform::KEY_ALT_L, platform::KEY_ALT_R}},
+    {"middle_click", "鼠标中键", {}},
+};
+
+const HotkeyOption* find_hotkey_option(const std::string& id)
+{
+    for (const HotkeyOption& option : HOTKEY_OPTIONS) {
+        if (option.id == id)
+            return &option;
+    }
+    return nullptr;
+}
+
+}  // namespace nimbrel
