@@ -9,8 +9,9 @@
 #include "hotkey/hotkey_options.h"
 #include "platform/key_combination.h"
 
-namespace nimbrel {
-
+using nimbrel::log_error;
+using nimbrel::describe_current_exception;
+namespace platform = nimbrel::platform;
 using platform::Key;
 
 namespace {
@@ -33,7 +34,7 @@ void stop_if_alive(const std::shared_ptr<L>& listener)
 }  // namespace
 
 HotkeyListener::HotkeyListener(const std::string& hid, const std::string& custom_combo,
-                               std::shared_ptr<platform::InputHook> hook, Clock clock)
+                               std::shared_ptr<platform::InputHook> hook, nimbrel::Clock clock)
     : signal(std::make_unique<HotkeySignal>()),
       hotkey_id(std::make_shared<const std::string>()),
       target_keys(std::make_shared<const std::vector<Key>>()),
@@ -220,4 +221,3 @@ void HotkeyListener::_on_click(int, int, platform::MouseButton button, bool pres
     }
 }
 
-}  // namespace nimbrel

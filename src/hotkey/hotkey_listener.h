@@ -12,8 +12,6 @@
 
 class QTimer;
 
-namespace nimbrel {
-
 // Watches the whole desktop's keyboard or mouse through the global input hook and turns the
 // chosen gesture ("double_alt", "middle_click" or "custom") into one emission of
 // signal->triggered(). Lives on the interface thread; its callbacks run on the hook's threads.
@@ -27,8 +25,8 @@ public:
     // listener of the hook at once; a failure to make it propagates, except when the session
     // has no hook at all, which is logged once and leaves the listener idle.
     explicit HotkeyListener(const std::string& hid = {}, const std::string& custom_combo = {},
-                            std::shared_ptr<platform::InputHook> hook = platform::make_input_hook(),
-                            Clock clock = system_time);
+                            std::shared_ptr<nimbrel::platform::InputHook> hook = nimbrel::platform::make_input_hook(),
+                            nimbrel::Clock clock = nimbrel::system_time);
     ~HotkeyListener();
     HotkeyListener(const HotkeyListener&) = delete;
     HotkeyListener& operator=(const HotkeyListener&) = delete;
@@ -45,30 +43,29 @@ public:
     std::unique_ptr<HotkeySignal> signal;
     double last_release = 0;
     bool other_pressed = false;
-    AtomicHandle<platform::KeyboardListener> _kb_listener;
-    AtomicHandle<platform::MouseListener> _mouse_listener;
-    AtomicHandle<platform::CombinationMatcher> _combo_hotkey;
-    AtomicHandle<const std::string> hotkey_id;
-    AtomicHandle<const std::vector<platform::Key>> target_keys;
+    nimbrel::AtomicHandle<nimbrel::platform::KeyboardListener> _kb_listener;
+    nimbrel::AtomicHandle<nimbrel::platform::MouseListener> _mouse_listener;
+    nimbrel::AtomicHandle<nimbrel::platform::CombinationMatcher> _combo_hotkey;
+    nimbrel::AtomicHandle<const std::string> hotkey_id;
+    nimbrel::AtomicHandle<const std::vector<nimbrel::platform::Key>> target_keys;
     std::unique_ptr<QTimer> _timer;
 
     // One watchdog tick: replaces a dead listener of the kind the gesture needs.
     void _check();
     void _restart_listeners();
-    bool _is_target(const platform::Key& key) const;
-    void _on_press(const platform::Key& key);
-    void _on_release(const platform::Key& key);
-    void _on_click(int x, int y, platform::MouseButton button, bool pressed);
+    bool _is_target(const nimbrel::platform::Key& key) const;
+    void _on_press(const nimbrel::platform::Key& key);
+    void _on_release(const nimbrel::platform::Key& key);
+    void _on_click(int x, int y, nimbrel::platform::MouseButton button, bool pressed);
 
 private:
-    std::shared_ptr<platform::KeyboardListener> _start_keyboard_listener();
-    std::shared_ptr<platform::MouseListener> _start_mouse_listener();
-    void _report_unavailable(const platform::HookUnavailable& error);
+    std::shared_ptr<nimbrel::platform::KeyboardListener> _start_keyboard_listener();
+    std::shared_ptr<nimbrel::platform::MouseListener> _start_mouse_listener();
+    void _report_unavailable(const nimbrel::platform::HookUnavailable& error);
 
-    std::shared_ptr<platform::InputHook> _hook;
-    Clock _clock;
+    std::shared_ptr<nimbrel::platform::InputHook> _hook;
+    nimbrel::Clock _clock;
     // The session has no global input hook; said once in the log, then left alone.
     bool _hook_unavailable = false;
 };
 
-}  // namespace nimbrel

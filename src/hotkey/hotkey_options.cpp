@@ -1,9 +1,7 @@
 #include "hotkey/hotkey_options.h"
 
-namespace nimbrel {
-
 const std::vector<HotkeyOption> HOTKEY_OPTIONS = {
-    {"double_alt", "双击 Alt", {platform::KEY_ALT_L, platform::KEY_ALT_R}},
+    {"double_alt", "双击 Alt", {nimbrel::platform::KEY_ALT_L, nimbrel::platform::KEY_ALT_R}},
     {"middle_click", "鼠标中键", {}},
 };
 
@@ -16,4 +14,3 @@ const HotkeyOption* find_hotkey_option(const std::string& id)
     return nullptr;
 }
 
-}  // namespace nimbrel

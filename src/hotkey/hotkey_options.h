@@ -5,14 +5,12 @@
 
 #include "platform/key.h"
 
-namespace nimbrel {
-
 // A built-in summoning gesture. `keys` are the keys whose double tap triggers it; empty for a
 // gesture that is not a double tap.
 struct HotkeyOption {
     std::string id;
     std::string label;
-    std::vector<platform::Key> keys;
+    std::vector<nimbrel::platform::Key> keys;
 };
 
 // The built-in gestures in the order the settings list them. "custom" has no row.
@@ -23,4 +21,3 @@ inline constexpr char DEFAULT_HOTKEY[] = "double_alt";
 // The row of `id`, or nullptr.
 const HotkeyOption* find_hotkey_option(const std::string& id);
 
-}  // namespace nimbrel

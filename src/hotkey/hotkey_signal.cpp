@@ -1,7 +1,4 @@
 #include "hotkey/hotkey_signal.h"
 
-namespace nimbrel {
-
 HotkeySignal::HotkeySignal(QObject* parent) : QObject(parent) {}
 
-}  // namespace nimbrel

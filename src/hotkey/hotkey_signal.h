@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-namespace nimbrel {
-
 // Carries the recognised gesture from the input hook's threads to the interface thread.
 // Lives on the thread that made it; receivers there get each emission queued.
 class HotkeySignal : public QObject {
@@ -15,4 +13,3 @@ Q_SIGNALS:
     void triggered();
 };
 
-}  // namespace nimbrel

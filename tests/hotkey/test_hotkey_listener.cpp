@@ -12,8 +12,6 @@
 #include "platform/fake/input_hook_fake.h"
 #include "platform/key_combination.h"
 
-using nimbrel::HotkeyListener;
-using nimbrel::HotkeySignal;
 using nimbrel::platform::FakeInputHook;
 using nimbrel::platform::Key;
 using nimbrel::platform::KeyName;
@@ -89,16 +87,16 @@ class TestHotkeyListener : public QObject {
 private Q_SLOTS:
     void options_table()
     {
-        QCOMPARE(nimbrel::HOTKEY_OPTIONS.size(), std::size_t(2));
-        QCOMPARE(nimbrel::HOTKEY_OPTIONS[0].id, std::string("double_alt"));
-        QCOMPARE(QString::fromStdString(nimbrel::HOTKEY_OPTIONS[0].label), QStringLiteral("双击 Alt"));
-        QVERIFY((nimbrel::HOTKEY_OPTIONS[0].keys ==
+        QCOMPARE(HOTKEY_OPTIONS.size(), std::size_t(2));
+        QCOMPARE(HOTKEY_OPTIONS[0].id, std::string("double_alt"));
+        QCOMPARE(QString::fromStdString(HOTKEY_OPTIONS[0].label), QStringLiteral("双击 Alt"));
+        QVERIFY((HOTKEY_OPTIONS[0].keys ==
                  std::vector<Key>{nimbrel::platform::KEY_ALT_L, nimbrel::platform::KEY_ALT_R}));
-        QCOMPARE(nimbrel::HOTKEY_OPTIONS[1].id, std::string("middle_click"));
-        QCOMPARE(QString::fromStdString(nimbrel::HOTKEY_OPTIONS[1].label), QStringLiteral("鼠标中键"));
-        QVERIFY(nimbrel::HOTKEY_OPTIONS[1].keys.empty());
-        QCOMPARE(std::string(nimbrel::DEFAULT_HOTKEY), std::string("double_alt"));
-        QVERIFY(!nimbrel::find_hotkey_option("custom"));
+        QCOMPARE(HOTKEY_OPTIONS[1].id, std::string("middle_click"));
+        QCOMPARE(QString::fromStdString(HOTKEY_OPTIONS[1].label), QStringLiteral("鼠标中键"));
+        QVERIFY(HOTKEY_OPTIONS[1].keys.empty());
+        QCOMPARE(std::string(DEFAULT_HOTKEY), std::string("double_alt"));
+        QVERIFY(!find_hotkey_option("custom"));
     }
 
     void double_tap_data()
