@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -58,6 +60,39 @@ private:
     Json& _insert_new_prompt(const std::string& name, const std::string& category,
                              const std::string& content, const Tags& tags);
 
+    // Lower-cased name, content and tags of one record, for search and the alphabetic sort.
+    // Each field remembers where its source string lived, so that a record whose strings were
+    // replaced is noticed; after an outside save() the sources are also checked by hash.
+    struct SearchField {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        std::string lower;  // empty when lower-casing changes nothing
+        bool same = true;
+        std::string_view text() const { return same ? std::string_view(data, size) : lower; }
+    };
+    struct SearchEntry {
+        std::vector<SearchField> fields;  // name, content, then each tag
+        std::size_t hash = 0;
+        unsigned epoch = 0;
+    };
+
+    void _load_file(bool& migrated);
+    // Serialises the three fields and replaces the data file atomically.
+    void _write();
+    std::string _serialise() const;
+    void _set_aside_unreadable();
+    const SearchEntry& _search_entry(const Json& record);
+    void _forget_search_entry(const Json& record);
+
     std::string _data_file;
     nimbrel::Clock _clock;
+    // Entries of the file's prompt list that are not records; written back unchanged after them.
+    std::vector<Json> _stray_prompts;
+    // The data file exists but could not be loaded: it is set aside before it would be replaced.
+    bool _unreadable = false;
+    std::size_t _last_size = 0;
+    // Raised by every outside save(): records may have been changed in place since.
+    unsigned _epoch = 0;
+    std::unordered_map<const void*, SearchEntry> _search_cache;
+    std::vector<std::string_view> _field_scratch;
 };

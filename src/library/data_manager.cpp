@@ -1,0 +1,573 @@
+#include "library/data_manager.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <functional>
+
+#include "app/exception_description.h"
+#include "library/json_reader.h"
+#include "library/json_writer.h"
+#include "library/search_text.h"
+
+using Json = DataManager::Json;
+
+namespace {
+
+const char* const DEFAULT_HOTKEY = "double_alt";
+const char* const LEGACY_CATEGORY = "默认";
+constexpr std::size_t MAX_TAGS = 3;
+
+Json default_settings()
+{
+    Json settings = Json::object();
+    settings["hotkey"] = DEFAULT_HOTKEY;
+    settings["zoom"] = 1.0;
+    settings["show_use_count"] = true;
+    settings["markdown_render"] = true;
+    settings["cat_click_mode"] = false;
+    settings["ai_links"] = DataManager::DEFAULT_AI_LINKS();
+    settings["font_size"] = "default";
+    settings["snap_enabled"] = true;
+    settings["lightning_enabled"] = false;
+    return settings;
+}
+
+Json first_tags(const DataManager::Tags& tags)
+{
+    Json list = Json::array();
+    if (tags)
+        for (std::size_t i = 0; i < tags->size() && i < MAX_TAGS; ++i)
+            list.push_back((*tags)[i]);
+    return list;
+}
+
+std::string_view string_member(const Json& record, const char* key)
+{
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_string())
+        return {};
+    return it->get_ref<const std::string&>();
+}
+
+bool has_id(const Json& record, const std::string& pid)
+{
+    return record.is_object() && record.contains("id") && record["id"].is_string()
+           && record["id"].get_ref<const std::string&>() == pid;
+}
+
+// Non-string entries of a category list are kept as their JSON text rather than dropped.
+std::vector<std::string> category_list(Json& value)
+{
+    if (!value.is_array())
+        throw nimbrel::Error("The category list is not a list");
+    std::vector<std::string> list;
+    list.reserve(value.size());
+    for (Json& entry : value)
+        list.push_back(entry.is_string() ? std::move(entry.get_ref<std::string&>())
+                                         : nimbrel::json_text(entry));
+    return list;
+}
+
+// A number's value for sorting; what is not a number counts as 0.
+long double sort_number(const Json& record, const char* key)
+{
+    const auto it = record.find(key);
+    if (it == record.end())
+        return 0;
+    const Json& value = *it;
+    long double number = 0;
+    if (value.is_number_integer() && !value.is_number_unsigned())
+        number = static_cast<long double>(value.get<std::int64_t>());
+    else if (value.is_number_unsigned())
+        number = static_cast<long double>(value.get<std::uint64_t>());
+    else if (value.is_number_float())
+        number = value.get<double>();
+    else if (value.is_boolean())
+        number = value.get<bool>() ? 1 : 0;
+    else if (nimbrel::is_raw_number(value))
+        number = std::strtold(nimbrel::raw_number_text(value).c_str(), nullptr);
+    return std::isnan(number) ? 0 : number;
+}
+
+// Adds one to a decimal integer given as text, without limit on its size.
+std::string decimal_plus_one(const std::string& text)
+{
+    const bool negative = text.size() > 1 && text[0] == '-';
+    std::string digits = text.substr(negative ? 1 : 0);
+    // -n + 1 = -(n - 1); n is never 0 here, as a raw number lies beyond 64 bits
+    const char carry_from = negative ? '0' : '9';
+    const char carry_to = negative ? '9' : '0';
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == carry_from)
+        digits[--i] = carry_to;
+    if (i == 0)
+        digits.insert(digits.begin(), '1');
+    else
+        digits[i - 1] = static_cast<char>(digits[i - 1] + (negative ? -1 : 1));
+    if (negative) {
+        const std::size_t nonzero = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+        digits.erase(0, nonzero);
+        return digits == "0" ? digits : "-" + digits;
+    }
+    return digits;
+}
+
+// The integer as a plain 64-bit value when it fits, else as a raw number.
+Json integer_from_text(const std::string& text)
+{
+    std::int64_t signed_value = 0;
+    const char* end = text.data() + text.size();
+    if (auto r = std::from_chars(text.data(), end, signed_value); r.ec == std::errc() && r.ptr == end)
+        return Json(signed_value);
+    std::uint64_t unsigned_value = 0;
+    if (auto r = std::from_chars(text.data(), end, unsigned_value); r.ec == std::errc() && r.ptr == end)
+        return Json(unsigned_value);
+    return nimbrel::make_raw_number(text);
+}
+
+std::size_t hash_fields(const std::vector<std::string_view>& fields)
+{
+    std::size_t hash = fields.size();
+    for (const std::string_view field : fields)
+        hash = hash * 1000003u ^ std::hash<std::string_view>()(field);
+    return hash;
+}
+
+void gather_fields(const Json& record, std::vector<std::string_view>& fields)
+{
+    fields.clear();
+    fields.push_back(string_member(record, "name"));
+    fields.push_back(string_member(record, "content"));
+    const auto tags = record.find("tags");
+    if (tags != record.end() && tags->is_array())
+        for (const Json& tag : *tags)
+            if (tag.is_string())
+                fields.push_back(tag.get_ref<const std::string&>());
+}
+
+}  // namespace
+
+const std::vector<std::string> DataManager::DEFAULT_CATEGORIES = {"编程", "写作", "生活", "常用"};
+
+const Json& DataManager::DEFAULT_AI_LINKS()
+{
+    static const Json links = [] {
+        Json list = Json::array();
+        const std::pair<const char*, const char*> entries[] = {
+            {"DeepSeek", "https://chat.deepseek.com/"},
+            {"豆包", "https://www.doubao.com/chat/"},
+            {"Kimi", "https://kimi.moonshot.cn/"},
+        };
+        for (const auto& [name, url] : entries) {
+            Json link = Json::object();
+            link["name"] = name;
+            link["url"] = url;
+            list.push_back(std::move(link));
+        }
+        return list;
+    }();
+    return links;
+}
+
+DataManager::DataManager(std::string data_file, nimbrel::Clock clock)
+    : categories(DEFAULT_CATEGORIES), settings(default_settings()),
+      _data_file(std::move(data_file)), _clock(std::move(clock))
+{
+    load();
+}
+
+void DataManager::load()
+{
+    if (!QFileInfo::exists(QString::fromStdString(_data_file)))
+        return;
+    // Any failure leaves the defaults (or what was read before it) in place, silently; the file
+    // is then kept aside before the first save would replace it.
+    bool migrated = false;
+    _unreadable = true;
+    try {
+        _load_file(migrated);
+    } catch (...) {
+        return;
+    }
+    _unreadable = false;
+    if (migrated) {
+        try {
+            _write();
+        } catch (...) {  // the next change saves again
+        }
+    }
+}
+
+void DataManager::_load_file(bool& migrated)
+{
+    QFile file(QString::fromStdString(_data_file));
+    if (!file.open(QIODevice::ReadOnly))
+        throw nimbrel::Error("Cannot open " + _data_file);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw nimbrel::Error("Cannot read " + _data_file);
+    _last_size = static_cast<std::size_t>(bytes.size());
+    Json data = nimbrel::parse_json(std::string_view(bytes.constData(), _last_size));
+    if (!data.is_object())
+        throw nimbrel::Error("The data file does not hold an object");
+
+    const auto found_categories = data.find("categories");
+    categories = found_categories != data.end() ? category_list(*found_categories)
+                                                : DEFAULT_CATEGORIES;
+
+    std::vector<Json> records;
+    std::vector<Json> strays;
+    const auto found_prompts = data.find("prompts");
+    if (found_prompts != data.end()) {
+        if (!found_prompts->is_array())
+            throw nimbrel::Error("The prompt list is not a list");
+        records.reserve(found_prompts->size());
+        for (Json& record : *found_prompts) {
+            if (!record.is_object()) {
+                strays.push_back(std::move(record));
+                continue;
+            }
+            if (!record.contains("tags"))
+                record["tags"] = Json::array();
+            if (!record.contains("use_count"))
+                record["use_count"] = 0;
+            if (!record.contains("created_at"))
+                record["created_at"] = _clock();
+            records.push_back(std::move(record));
+        }
+    }
+    prompts = std::move(records);
+    _stray_prompts = std::move(strays);
+
+    Json loaded = Json::object();
+    const auto found_settings = data.find("settings");
+    if (found_settings != data.end()) {
+        if (!found_settings->is_object())
+            throw nimbrel::Error("The settings are not a map");
+        loaded = std::move(*found_settings);
+    }
+    const Json defaults = default_settings();
+    for (const auto& [key, value] : defaults.items())
+        if (!loaded.contains(key))
+            loaded[key] = value;
+    Json& hotkey = loaded["hotkey"];
+    if (!(hotkey.is_string()
+          && (hotkey == "double_alt" || hotkey == "middle_click" || hotkey == "custom")))
+        hotkey = DEFAULT_HOTKEY;
+    settings = std::move(loaded);
+
+    migrated = std::find(categories.begin(), categories.end(), LEGACY_CATEGORY) != categories.end();
+    if (migrated) {
+        categories.erase(std::remove(categories.begin(), categories.end(), LEGACY_CATEGORY),
+                         categories.end());
+        if (categories.empty())
+            categories = DEFAULT_CATEGORIES;
+        for (Json& record : prompts)
+            if (string_member(record, "category") == LEGACY_CATEGORY)
+                record["category"] = categories.front();
+    }
+}
+
+void DataManager::save()
+{
+    ++_epoch;
+    _write();
+}
+
+std::string DataManager::_serialise() const
+{
+    using nimbrel::append_json_line_break;
+    std::string out;
+    out.reserve(_last_size + _last_size / 8 + 4096);
+    out += '{';
+    append_json_line_break(out, 1);
+    out += "\"categories\": ";
+    if (categories.empty()) {
+        out += "[]";
+    } else {
+        out += '[';
+        for (std::size_t i = 0; i < categories.size(); ++i) {
+            if (i)
+                out += ',';
+            append_json_line_break(out, 2);
+            nimbrel::append_json_string(out, categories[i]);
+        }
+        append_json_line_break(out, 1);
+        out += ']';
+    }
+    out += ',';
+    append_json_line_break(out, 1);
+    out += "\"prompts\": ";
+    if (prompts.empty() && _stray_prompts.empty()) {
+        out += "[]";
+    } else {
+        out += '[';
+        bool first = true;
+        for (const auto* list : {&prompts, &_stray_prompts}) {
+            for (const Json& record : *list) {
+                if (!first)
+                    out += ',';
+                first = false;
+                append_json_line_break(out, 2);
+                nimbrel::append_json(out, record, 2);
+            }
+        }
+        append_json_line_break(out, 1);
+        out += ']';
+    }
+    out += ',';
+    append_json_line_break(out, 1);
+    out += "\"settings\": ";
+    nimbrel::append_json(out, settings, 1);
+    append_json_line_break(out, 0);
+    out += '}';
+    return out;
+}
+
+void DataManager::_write()
+{
+    const std::string text = _serialise();
+    if (_unreadable)
+        _set_aside_unreadable();
+    const QString path = QString::fromStdString(_data_file);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw nimbrel::Error("Cannot write " + _data_file + ": " + file.errorString().toStdString());
+    const auto size = static_cast<qint64>(text.size());
+    if (file.write(text.data(), size) != size || !file.commit())
+        throw nimbrel::Error("Cannot write " + _data_file + ": " + file.errorString().toStdString());
+    _last_size = text.size();
+}
+
+void DataManager::_set_aside_unreadable()
+{
+    const QString path = QString::fromStdString(_data_file);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        _unreadable = false;  // gone meanwhile: nothing left to keep
+        return;
+    }
+    const auto when = QDateTime::fromMSecsSinceEpoch(std::llround(_clock() * 1000));
+    const QString base = path + QStringLiteral(".unreadable-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, target))
+        throw nimbrel::Error("Cannot keep the unreadable " + _data_file + " as "
+                             + target.toStdString() + "; it was not replaced");
+    _unreadable = false;
+}
+
+Json& DataManager::_insert_new_prompt(const std::string& name, const std::string& category,
+                                      const std::string& content, const Tags& tags)
+{
+    Json record = Json::object();
+    record["id"] = QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString();
+    record["name"] = name;
+    record["category"] = category;
+    record["content"] = content;
+    record["tags"] = first_tags(tags);
+    record["use_count"] = 0;
+    record["created_at"] = _clock();
+    prompts.insert(prompts.begin(), std::move(record));
+    return prompts.front();
+}
+
+Json& DataManager::add_prompt(const std::string& name, const std::string& category,
+                              const std::string& content, const Tags& tags)
+{
+    Json& record = _insert_new_prompt(name, category, content, tags);
+    _write();
+    return record;
+}
+
+bool DataManager::edit_prompt(const std::string& pid, const std::string& name,
+                              const std::string& category, const std::string& content,
+                              const Tags& tags)
+{
+    for (Json& record : prompts) {
+        if (!has_id(record, pid))
+            continue;
+        _forget_search_entry(record);
+        record["name"] = name;
+        record["category"] = category;
+        record["content"] = content;
+        record["tags"] = first_tags(tags);
+        _write();
+        return true;
+    }
+    return false;
+}
+
+void DataManager::delete_prompt(const std::string& pid)
+{
+    const auto removed = std::remove_if(prompts.begin(), prompts.end(), [&](const Json& record) {
+        if (!has_id(record, pid))
+            return false;
+        _forget_search_entry(record);
+        return true;
+    });
+    prompts.erase(removed, prompts.end());
+    _write();
+}
+
+std::int64_t DataManager::increment_use(const std::string& pid)
+{
+    for (Json& record : prompts) {
+        if (!has_id(record, pid))
+            continue;
+        Json& count = record["use_count"];
+        if (count.is_number_float())
+            count = count.get<double>() + 1;
+        else if (count.is_number_unsigned() && count.get<std::uint64_t>() < UINT64_MAX)
+            count = count.get<std::uint64_t>() + 1;
+        else if (count.is_number_integer() && !count.is_number_unsigned()
+                 && count.get<std::int64_t>() < INT64_MAX)
+            count = count.get<std::int64_t>() + 1;
+        else if (count.is_number_integer() && !count.is_number_unsigned())
+            count = static_cast<std::uint64_t>(INT64_MAX) + 1;
+        else if (count.is_number_unsigned())
+            count = nimbrel::make_raw_number("18446744073709551616");
+        else if (nimbrel::is_raw_number(count))
+            count = integer_from_text(decimal_plus_one(nimbrel::raw_number_text(count)));
+        else
+            count = (count.is_boolean() && count.get<bool>()) ? 2 : 1;
+        _write();
+        if (count.is_number_unsigned())
+            return static_cast<std::int64_t>(
+                std::min<std::uint64_t>(count.get<std::uint64_t>(), INT64_MAX));
+        if (count.is_number_integer())
+            return count.get<std::int64_t>();
+        const long double value = sort_number(record, "use_count");
+        return value >= static_cast<long double>(INT64_MAX) ? INT64_MAX
+               : value <= static_cast<long double>(INT64_MIN)
+                   ? INT64_MIN
+                   : static_cast<std::int64_t>(value);
+    }
+    return 0;
+}
+
+bool DataManager::add_category(const std::string& name)
+{
+    if (name.empty() || std::find(categories.begin(), categories.end(), name) != categories.end())
+        return false;
+    categories.push_back(name);
+    _write();
+    return true;
+}
+
+bool DataManager::delete_category(const std::string& name)
+{
+    if (categories.size() <= 1
+        || std::find(categories.begin(), categories.end(), name) == categories.end())
+        return false;
+    std::vector<std::string> remaining;
+    for (const std::string& category : categories)
+        if (category != name)
+            remaining.push_back(category);
+    for (Json& record : prompts)
+        if (record.is_object() && string_member(record, "category") == name)
+            record["category"] = remaining.front();
+    categories = std::move(remaining);
+    _write();
+    return true;
+}
+
+const DataManager::SearchEntry& DataManager::_search_entry(const Json& record)
+{
+    gather_fields(record, _field_scratch);
+    SearchEntry& entry = _search_cache[&record.get_ref<const Json::object_t&>()];
+    bool valid = entry.fields.size() == _field_scratch.size();
+    for (std::size_t i = 0; valid && i < _field_scratch.size(); ++i)
+        valid = entry.fields[i].data == _field_scratch[i].data()
+                && entry.fields[i].size == _field_scratch[i].size();
+    if (valid && entry.epoch == _epoch)
+        return entry;
+    const std::size_t hash = hash_fields(_field_scratch);
+    if (!valid || hash != entry.hash) {
+        entry.fields.resize(_field_scratch.size());
+        for (std::size_t i = 0; i < _field_scratch.size(); ++i) {
+            SearchField& field = entry.fields[i];
+            field.data = _field_scratch[i].data();
+            field.size = _field_scratch[i].size();
+            field.lower = nimbrel::lower_utf8(_field_scratch[i]);
+            field.same = field.lower == _field_scratch[i];
+            if (field.same)
+                std::string().swap(field.lower);
+        }
+        entry.hash = hash;
+    }
+    entry.epoch = _epoch;
+    return entry;
+}
+
+void DataManager::_forget_search_entry(const Json& record)
+{
+    if (record.is_object())
+        _search_cache.erase(&record.get_ref<const Json::object_t&>());
+}
+
+std::vector<Json*> DataManager::get_prompts(const std::optional<std::string>& category,
+                                            const std::string& search, const std::string& sort_by)
+{
+    const bool by_category = category && !category->empty();
+    const std::string needle = search.empty() ? std::string() : nimbrel::lower_utf8(search);
+    const bool alpha = sort_by == "alpha";
+    std::vector<Json*> found;
+    found.reserve(prompts.size());
+    for (Json& record : prompts) {
+        if (!record.is_object())
+            continue;
+        if (by_category && string_member(record, "category") != *category)
+            continue;
+        if (!needle.empty()) {
+            const SearchEntry& entry = _search_entry(record);
+            const bool match = std::any_of(
+                entry.fields.begin(), entry.fields.end(),
+                [&](const SearchField& field) { return nimbrel::contains_text(field.text(), needle); });
+            if (!match)
+                continue;
+        }
+        found.push_back(&record);
+    }
+    if (_search_cache.size() > 2 * prompts.size() + 64) {
+        // Drop the entries of records that are gone.
+        std::unordered_map<const void*, SearchEntry> kept;
+        for (const Json& record : prompts) {
+            if (!record.is_object())
+                continue;
+            const auto it = _search_cache.find(&record.get_ref<const Json::object_t&>());
+            if (it != _search_cache.end())
+                kept.insert(std::move(*it));
+        }
+        _search_cache = std::move(kept);
+    }
+
+    if (alpha) {
+        std::vector<std::pair<std::string_view, Json*>> keyed;
+        keyed.reserve(found.size());
+        for (Json* record : found)
+            keyed.emplace_back(_search_entry(*record).fields.front().text(), record);
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            found[i] = keyed[i].second;
+        return found;
+    }
+    const char* key = sort_by == "frequency" ? "use_count" : "created_at";
+    std::vector<std::pair<long double, Json*>> keyed;
+    keyed.reserve(found.size());
+    for (Json* record : found)
+        keyed.emplace_back(sort_number(*record, key), record);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        found[i] = keyed[i].second;
+    return found;
+}

@@ -1,0 +1,104 @@
+#include "library/json_reader.h"
+
+#include <vector>
+
+#include "app/exception_description.h"
+
+namespace nimbrel {
+
+namespace {
+
+// Builds the value from nlohmann's SAX events; unlike its own DOM builder it sees each number's
+// text, so integers beyond 64 bits need not become doubles.
+class Builder {
+public:
+    using number_integer_t = OrderedJson::number_integer_t;
+    using number_unsigned_t = OrderedJson::number_unsigned_t;
+    using number_float_t = OrderedJson::number_float_t;
+    using string_t = OrderedJson::string_t;
+    using binary_t = OrderedJson::binary_t;
+
+    OrderedJson root;
+    std::string error;
+
+    bool null() { return add(OrderedJson()); }
+    bool boolean(bool value) { return add(OrderedJson(value)); }
+    bool number_integer(number_integer_t value) { return add(OrderedJson(value)); }
+    bool number_unsigned(number_unsigned_t value) { return add(OrderedJson(value)); }
+    bool number_float(number_float_t value, const string_t& text)
+    {
+        if (text.find_first_of(".eE") == string_t::npos)
+            return add(make_raw_number(text));
+        return add(OrderedJson(value));
+    }
+    bool string(string_t& value) { return add(OrderedJson(std::move(value))); }
+    bool binary(binary_t&) { return false; }
+    bool start_object(std::size_t) { return open(OrderedJson::object()); }
+    bool key(string_t& key)
+    {
+        member_ = &(*stack_.back())[std::move(key)];
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(OrderedJson::array()); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e)
+    {
+        error = e.what();
+        return false;
+    }
+
+private:
+    OrderedJson* place(OrderedJson&& value)
+    {
+        if (stack_.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        OrderedJson& parent = *stack_.back();
+        if (parent.is_array()) {
+            parent.get_ref<OrderedJson::array_t&>().push_back(std::move(value));
+            return &parent.get_ref<OrderedJson::array_t&>().back();
+        }
+        *member_ = std::move(value);
+        return member_;
+    }
+    bool add(OrderedJson&& value)
+    {
+        place(std::move(value));
+        return true;
+    }
+    bool open(OrderedJson&& container)
+    {
+        if (static_cast<int>(stack_.size()) >= JSON_MAX_DEPTH) {
+            error = "nesting deeper than " + std::to_string(JSON_MAX_DEPTH) + " levels";
+            return false;
+        }
+        stack_.push_back(place(std::move(container)));
+        return true;
+    }
+    bool close()
+    {
+        stack_.pop_back();
+        return true;
+    }
+
+    std::vector<OrderedJson*> stack_;
+    OrderedJson* member_ = nullptr;
+};
+
+}  // namespace
+
+OrderedJson parse_json(std::string_view text)
+{
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        throw Error("JSON text begins with a byte-order mark");
+    Builder builder;
+    const bool ok = OrderedJson::sax_parse(text.begin(), text.end(), &builder,
+                                           OrderedJson::input_format_t::json, true);
+    if (!ok)
+        throw Error("Not valid JSON: " + builder.error);
+    return std::move(builder.root);
+}
+
+}  // namespace nimbrel

@@ -1,0 +1,147 @@
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+#include "app/exception_description.h"
+#include "library/json_reader.h"
+#include "library/json_writer.h"
+
+using nimbrel::OrderedJson;
+
+namespace {
+
+QByteArray read_test_file(const char* name)
+{
+    QFile file(QStringLiteral(NIMBREL_TEST_DATA "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing test file %s", name);
+    return file.readAll().replace("\n", QByteArray(nimbrel::JSON_LINE_BREAK.data(),
+                                                   int(nimbrel::JSON_LINE_BREAK.size())));
+}
+
+QByteArray bytes(const std::string& text)
+{
+    return QByteArray(text.data(), int(text.size()));
+}
+
+}  // namespace
+
+class TestJsonWriter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The golden file was written by Python's json.dumps(indent=2, ensure_ascii=False), the
+    // form every older data.json has: reading and writing it must give the same bytes.
+    void golden_file_round_trips()
+    {
+        const QByteArray golden = read_test_file("golden.json");
+        const OrderedJson value = nimbrel::parse_json({golden.constData(), size_t(golden.size())});
+        QCOMPARE(bytes(nimbrel::json_text(value)), golden);
+    }
+
+    void floats_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("whole") << 1.0 << "1.0";
+        QTest::addRow("fraction") << 0.8 << "0.8";
+        QTest::addRow("shortest") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::addRow("smallest fixed") << 0.0001 << "0.0001";
+        QTest::addRow("below 0.0001") << 1e-05 << "1e-05";
+        QTest::addRow("exponent keeps digits") << -1.5e-07 << "-1.5e-07";
+        QTest::addRow("largest fixed") << 1e15 << "1000000000000000.0";
+        QTest::addRow("fixed below 1e16") << 9999999999999998.0 << "9999999999999998.0";
+        QTest::addRow("from 1e16") << 1e16 << "1e+16";
+        QTest::addRow("three-digit exponent") << 1e100 << "1e+100";
+        QTest::addRow("subnormal") << 5e-324 << "5e-324";
+        QTest::addRow("largest") << std::numeric_limits<double>::max() << "1.7976931348623157e+308";
+        QTest::addRow("time stamp") << 1765791000.123456 << "1765791000.123456";
+        QTest::addRow("zero") << 0.0 << "0.0";
+        QTest::addRow("negative zero") << -0.0 << "-0.0";
+        QTest::addRow("NaN") << std::nan("") << "null";
+        QTest::addRow("infinity") << -std::numeric_limits<double>::infinity() << "null";
+    }
+    void floats()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(nimbrel::json_text(OrderedJson(value))), text);
+    }
+
+    void strings_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addRow("two-character escapes")
+            << QByteArray("\"\\\b\f\n\r\t") << QByteArray("\"\\\"\\\\\\b\\f\\n\\r\\t\"");
+        QTest::addRow("other controls") << QByteArray("a\x01\x1f", 3) << QByteArray("\"a\\u0001\\u001f\"");
+        QTest::addRow("NUL") << QByteArray("\0", 1) << QByteArray("\"\\u0000\"");
+        QTest::addRow("solidus and DEL unescaped") << QByteArray("/\x7f") << QByteArray("\"/\x7f\"");
+        QTest::addRow("non-ASCII as itself") << QByteArray("中文 é 😀") << QByteArray("\"中文 é 😀\"");
+        QTest::addRow("invalid UTF-8 replaced")
+            << QByteArray("a\xff" "b\xe4\xb8") << QByteArray("\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\"");
+        QTest::addRow("encoded surrogate replaced")
+            << QByteArray("\xed\xa0\x80") << QByteArray("\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
+    }
+    void strings()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QByteArray, text);
+        QCOMPARE(bytes(nimbrel::json_text(OrderedJson(raw.toStdString()))), text);
+    }
+
+    void layout()
+    {
+        OrderedJson value = OrderedJson::object();
+        value["list"] = OrderedJson::array({1, OrderedJson::object(), OrderedJson::array()});
+        value["map"] = OrderedJson::object({{"k", "v"}});
+        value["n"] = -7;
+        const QByteArray expected = "{\n  \"list\": [\n    1,\n    {},\n    []\n  ],\n"
+                                    "  \"map\": {\n    \"k\": \"v\"\n  },\n  \"n\": -7\n}";
+        QCOMPARE(bytes(nimbrel::json_text(value)),
+                 QByteArray(expected).replace("\n", nimbrel::JSON_LINE_BREAK.data()));
+    }
+
+    void big_integers_keep_their_digits_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addRow("beyond unsigned 64 bits") << QByteArray("18446744073709551616");
+        QTest::addRow("below signed 64 bits") << QByteArray("-9223372036854775809");
+        QTest::addRow("thirty digits") << QByteArray("123456789012345678901234567890");
+    }
+    void big_integers_keep_their_digits()
+    {
+        QFETCH(QByteArray, text);
+        const OrderedJson value = nimbrel::parse_json(text.toStdString());
+        QVERIFY(nimbrel::is_raw_number(value));
+        QCOMPARE(bytes(nimbrel::json_text(value)), text);
+    }
+
+    void reader_refuses_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{}");
+        QTest::addRow("invalid UTF-8") << QByteArray("{\"a\": \"\xff\"}");
+        QTest::addRow("trailing text") << QByteArray("{} x");
+        QTest::addRow("comment") << QByteArray("{} // note");
+        QTest::addRow("lone surrogate escape") << QByteArray("[\"\\ud800\"]");
+        QTest::addRow("number overflow") << QByteArray("[1e400]");
+        QTest::addRow("too deep") << QByteArray(nimbrel::JSON_MAX_DEPTH + 1, '[')
+                                         + QByteArray(nimbrel::JSON_MAX_DEPTH + 1, ']');
+    }
+    void reader_refuses()
+    {
+        QFETCH(QByteArray, text);
+        QVERIFY_EXCEPTION_THROWN(nimbrel::parse_json(text.toStdString()), nimbrel::Error);
+    }
+
+    void reader_keeps_first_place_and_last_value_of_a_repeated_key()
+    {
+        const OrderedJson value = nimbrel::parse_json("{\"a\": 1, \"b\": 2, \"a\": 3}");
+        QCOMPARE(bytes(nimbrel::json_text(value)),
+                 QByteArray("{\n  \"a\": 3,\n  \"b\": 2\n}").replace("\n", nimbrel::JSON_LINE_BREAK.data()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJsonWriter)
+#include "test_json_writer.moc"
