@@ -288,6 +288,7 @@ void MainWindow::toggle_at_cursor()
     }
     if (_dock_hidden)
         return;  // sliding a docked panel back belongs to the docking code
+    _remember_paste_target();
     _docked.reset();
     active_cat.reset();
     _build_ui();

@@ -7,11 +7,14 @@
 #include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 class DataManager;
 class HotkeyListener;
+class CardFeed;
 class CategoryItem;
 class QFrame;
 class QLayout;
@@ -26,6 +29,7 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace nimbrel {
+class DelayScheduler;
 class KeyInjector;
 class WindowSystem;
 }  // namespace nimbrel
@@ -111,6 +115,25 @@ public:
     // --- cards, use and paste (main_window_prompts.cpp) ---
     void _build_prompts();
     void _do_paste();
+    // Notes the window that has the focus now as the one the next paste goes to; called when
+    // the panel is summoned, before it takes the focus.
+    void _remember_paste_target();
+    // Adds one card (with the separators before it unless it is the first) and wires it.
+    void _add_card(const nlohmann::ordered_json& record, bool first);
+    // Adds the cards of these prompt ids at the end of the list (the feed's batches).
+    void _append_cards(const std::vector<std::string>& ids);
+    // Adds what follows the cards: the stretch and the "添加提示词" button (centred when empty).
+    void _finish_prompt_list(bool empty);
+    // Waits, in short bounded steps, for the paste target to have the focus again and for the
+    // user to let go of the modifiers, then pastes.
+    void _paste_when_ready(quint64 target, int focus_waited_ms, int modifiers_waited_ms);
+    nimbrel::DelayScheduler& _delays();
+    quint64 _paste_target = 0;
+    // Runs the timed steps of a use; made on first need unless a test put one in first.
+    nimbrel::DelayScheduler* _scheduler = nullptr;
+    CardFeed* _card_feed = nullptr;
+    bool _show_use_count = true;
+    QPushButton* _add_prompt_btn = nullptr;
 
     // --- sidebar (main_window_sidebar.cpp) ---
     void _build_sidebar();

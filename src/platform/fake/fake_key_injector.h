@@ -16,15 +16,17 @@ public:
     bool modifiers_held() override { return held_checks-- > 0; }
 
     std::vector<std::string> events;
-    // Fail at the n-th event (0-based); -1 never.
+    // The n-th call of press or release (0-based) fails, once; -1 never.
     int fail_at = -1;
     // How many more modifiers_held() calls answer true.
     int held_checks = 0;
 
 private:
+    int _calls = 0;
+
     void record(const char* what, Key key)
     {
-        if (fail_at >= 0 && static_cast<int>(events.size()) == fail_at)
+        if (_calls++ == fail_at)
             throw std::runtime_error("injection refused");
         events.push_back(std::string(what) + (key == Key::Control ? " Control" : " V"));
     }

@@ -25,43 +25,43 @@ struct XFreer {
 // end the program; the previous handler is restored after.
 class ScopedErrorTrap {
 public:
-    explicit ScopedErrorTrap(Display* display) : display_(display)
+    explicit ScopedErrorTrap(Display* display) : _display(display)
     {
-        XSync(display_, False);
-        error_code_ = 0;
-        previous_ = XSetErrorHandler(&ScopedErrorTrap::handle);
+        XSync(_display, False);
+        _error_code = 0;
+        _previous = XSetErrorHandler(&ScopedErrorTrap::handle);
     }
-    ~ScopedErrorTrap() { XSetErrorHandler(previous_); }
+    ~ScopedErrorTrap() { XSetErrorHandler(_previous); }
     ScopedErrorTrap(const ScopedErrorTrap&) = delete;
     ScopedErrorTrap& operator=(const ScopedErrorTrap&) = delete;
 
     // Waits for the server to have handled every request so far; the first error code, or 0.
     int sync()
     {
-        XSync(display_, False);
-        return error_code_;
+        XSync(_display, False);
+        return _error_code;
     }
 
 private:
     static int handle(Display*, XErrorEvent* event)
     {
-        if (error_code_ == 0)
-            error_code_ = event->error_code;
+        if (_error_code == 0)
+            _error_code = event->error_code;
         return 0;
     }
 
-    static int error_code_;
-    Display* display_;
-    XErrorHandler previous_ = nullptr;
+    static int _error_code;
+    Display* _display;
+    XErrorHandler _previous = nullptr;
 };
 
-int ScopedErrorTrap::error_code_ = 0;
+int ScopedErrorTrap::_error_code = 0;
 
 class X11KeyInjector : public KeyInjector {
 public:
     ~X11KeyInjector() override
     {
-        if (display_)
+        if (_display)
             restore_borrowed_key();
     }
 
@@ -93,16 +93,16 @@ public:
 private:
     Display* display()
     {
-        if (display_)
-            return display_.get();
+        if (_display)
+            return _display.get();
         std::unique_ptr<Display, DisplayCloser> opened(XOpenDisplay(nullptr));
         if (!opened)
             throw std::runtime_error("cannot open the X display");
         int event_base = 0, error_base = 0, major = 0, minor = 0;
         if (!XTestQueryExtension(opened.get(), &event_base, &error_base, &major, &minor))
             throw std::runtime_error("the X server has no XTEST extension");
-        display_ = std::move(opened);
-        return display_.get();
+        _display = std::move(opened);
+        return _display.get();
     }
 
     void send(Key key, bool down)
@@ -116,9 +116,9 @@ private:
         } else if (down) {
             restore_borrowed_key();
             code = key_for_v(dpy);
-            pressed_v_ = code;
+            _pressed_v = code;
         } else {
-            code = pressed_v_ != 0 ? pressed_v_ : key_for_v(dpy);
+            code = _pressed_v != 0 ? _pressed_v : key_for_v(dpy);
         }
         ScopedErrorTrap trap(dpy);
         const bool sent = XTestFakeKeyEvent(dpy, code, down ? True : False, CurrentTime) != 0;
@@ -164,24 +164,24 @@ private:
         if (const int error = trap.sync())
             throw std::runtime_error("cannot map a spare key code to \"v\" (X error "
                                      + std::to_string(error) + ")");
-        borrowed_ = static_cast<KeyCode>(spare);
-        return borrowed_;
+        _borrowed = static_cast<KeyCode>(spare);
+        return _borrowed;
     }
 
     void restore_borrowed_key()
     {
-        if (borrowed_ == 0)
+        if (_borrowed == 0)
             return;
         KeySym none[1] = {NoSymbol};
-        ScopedErrorTrap trap(display_.get());
-        XChangeKeyboardMapping(display_.get(), borrowed_, 1, none, 1);
+        ScopedErrorTrap trap(_display.get());
+        XChangeKeyboardMapping(_display.get(), _borrowed, 1, none, 1);
         trap.sync();
-        borrowed_ = 0;
+        _borrowed = 0;
     }
 
-    std::unique_ptr<Display, DisplayCloser> display_;
-    KeyCode borrowed_ = 0;
-    KeyCode pressed_v_ = 0;
+    std::unique_ptr<Display, DisplayCloser> _display;
+    KeyCode _borrowed = 0;
+    KeyCode _pressed_v = 0;
 };
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+namespace nimbrel {
+
+// Runs steps after a delay on the event loop. The timed steps of a use go through one, so that
+// tests can put in a scheduler they advance by hand instead of waiting.
+class DelayScheduler : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Runs `step` once, `ms` milliseconds from now; pending steps die with the scheduler.
+    virtual void after(int ms, std::function<void()> step);
+};
+
+}  // namespace nimbrel

@@ -1,0 +1,360 @@
+#include <QtTest>
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "app/exception_description.h"
+#include "app/toast.h"
+#include "library/data_manager.h"
+#include "panel/main_window.h"
+#include "panel/manual_scheduler.h"
+#include "panel/prompt_item.h"
+#include "platform/fake/fake_key_injector.h"
+#include "platform/fake/fake_window_system.h"
+
+using Json = nlohmann::ordered_json;
+using Events = std::vector<std::string>;
+using Prompts = std::vector<Json>;
+Q_DECLARE_METATYPE(Events)
+
+namespace {
+
+const Events PASTE = {"press Control", "press V", "release V", "release Control"};
+
+Json prompt(const std::string& id, const std::string& name, const std::string& content,
+            const std::string& category = "写作", int use_count = 0)
+{
+    return Json{{"id", id},           {"name", name},
+                {"content", content}, {"category", category},
+                {"tags", Json::array()}, {"use_count", use_count},
+                {"created_at", 1700000000.0}};
+}
+
+QString last_toast_text()
+{
+    return Toast::_active_toasts.isEmpty() ? QString() : Toast::_active_toasts.last()->label->text();
+}
+
+void close_toasts()
+{
+    for (Toast* toast : Toast::_active_toasts)
+        toast->_cleanup();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QList<PromptItem*> cards_of(MainWindow& window)
+{
+    QList<PromptItem*> cards;
+    for (int i = 0; i < window.prompt_inner->count(); ++i)
+        if (auto* card = qobject_cast<PromptItem*>(window.prompt_inner->itemAt(i)->widget()))
+            cards.append(card);
+    return cards;
+}
+
+// A panel over a fresh data file, with the fake platform and a hand-driven scheduler.
+struct Fixture {
+    explicit Fixture(const Prompts& prompts, const Json& settings = Json::object())
+    {
+        path = dir.filePath(QStringLiteral("data.json"));
+        Json file = {{"categories", Json::array({"写作", "编程"})},
+                     {"prompts", prompts},
+                     {"settings", settings}};
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(QByteArray::fromStdString(file.dump()));
+        out.close();
+        data = std::make_unique<DataManager>(path.toStdString());
+        window = std::make_unique<MainWindow>(*data, &keys, &windows);
+        window->_scheduler = &scheduler;
+        window->show();
+    }
+    ~Fixture()
+    {
+        window.reset();
+        close_toasts();
+    }
+
+    Json saved() const
+    {
+        QFile in(path);
+        in.open(QIODevice::ReadOnly);
+        return Json::parse(in.readAll().toStdString());
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<DataManager> data;
+    nimbrel::FakeKeyInjector keys;
+    nimbrel::FakeWindowSystem windows;
+    ManualScheduler scheduler;
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace
+
+class TestUsePrompt : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QGuiApplication::clipboard()->setText(QStringLiteral("before")); }
+
+    void timeline_data()
+    {
+        QTest::addColumn<bool>("lightning");
+        QTest::addColumn<int>("hide_ms");
+        QTest::addColumn<int>("paste_ms");
+        QTest::addRow("plain") << false << 0 << 150;
+        QTest::addRow("lightning") << true << 300 << 450;
+    }
+
+    void timeline()
+    {
+        QFETCH(bool, lightning);
+        QFETCH(int, hide_ms);
+        QFETCH(int, paste_ms);
+        Fixture f(Prompts{prompt("a", "A", "第一行\n第二行"), prompt("b", "B", "other")},
+                  Json{{"lightning_enabled", lightning}});
+
+        f.window->_use_prompt(QStringLiteral("a"));
+        QCOMPARE(f.data->prompts[0]["use_count"].get<int>(), 1);
+        QCOMPARE(f.saved()["prompts"][0]["use_count"].get<int>(), 1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("第一行\n第二行"));
+        QCOMPARE(f.window->isVisible(), hide_ms > 0);
+
+        f.scheduler.advance_to(hide_ms);
+        QVERIFY(!f.window->isVisible());
+        f.scheduler.advance_to(paste_ms - 1);
+        QVERIFY(f.keys.events.empty());
+        QVERIFY(last_toast_text().isEmpty());
+
+        f.scheduler.advance_to(paste_ms);
+        QCOMPARE(f.keys.events, PASTE);
+        QCOMPARE(last_toast_text(), QStringLiteral("已粘贴"));
+        QVERIFY(Toast::_active_toasts.last()->isVisible());
+        QCOMPARE(f.scheduler.pending(), std::size_t(0));
+        // The list is not rebuilt by a use: the card keeps its old count until the next build.
+        QVERIFY(!cards_of(*f.window).first()->use_count_label);
+    }
+
+    void injection_failure_data()
+    {
+        QTest::addColumn<int>("fail_at");
+        QTest::addColumn<Events>("sent");
+        QTest::addRow("press Control") << 0 << Events{};
+        // Control is let go again rather than left held down.
+        QTest::addRow("press V") << 1 << Events{"press Control", "release Control"};
+        QTest::addRow("release V") << 2 << PASTE;
+        QTest::addRow("release Control") << 3 << PASTE;
+    }
+
+    void injection_failure()
+    {
+        QFETCH(int, fail_at);
+        QFETCH(Events, sent);
+        Fixture f(Prompts{prompt("a", "A", "text")});
+        f.keys.fail_at = fail_at;
+        f.window->_use_prompt(QStringLiteral("a"));
+        f.scheduler.advance_to(150);
+        QCOMPARE(f.keys.events, sent);
+        QCOMPARE(last_toast_text(), QStringLiteral("已粘贴"));
+    }
+
+    void unknown_id_changes_nothing()
+    {
+        Fixture f(Prompts{prompt("a", "A", "text")});
+        const Json before = f.saved();
+        f.window->_use_prompt(QStringLiteral("missing"));
+        QCOMPARE(f.saved(), before);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(f.window->isVisible());
+        QCOMPARE(f.scheduler.pending(), std::size_t(0));
+    }
+
+    void failing_save_leaves_clipboard_and_panel()
+    {
+        Fixture f(Prompts{prompt("a", "A", "text")});
+        QVERIFY(QDir(f.dir.path()).removeRecursively());  // nowhere left to write the file
+        QVERIFY_EXCEPTION_THROWN(f.window->_use_prompt(QStringLiteral("a")), nimbrel::Error);
+        QCOMPARE(f.data->prompts[0]["use_count"].get<int>(), 1);  // kept in memory
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(f.window->isVisible());
+        QCOMPARE(f.scheduler.pending(), std::size_t(0));
+    }
+
+    // The window that had the focus at the summon gets it back before the keys go out.
+    void paste_returns_focus_data()
+    {
+        QTest::addColumn<bool>("foreground_works");
+        QTest::addColumn<int>("paste_ms");
+        QTest::addRow("focus comes back") << true << 160;
+        QTest::addRow("focus never comes back") << false << 250;  // bounded: paste anyway
+    }
+
+    void paste_returns_focus()
+    {
+        QFETCH(bool, foreground_works);
+        QFETCH(int, paste_ms);
+        Fixture f(Prompts{prompt("a", "A", "text")});
+        f.window->hide();
+        f.windows.focused = 42;
+        f.window->toggle_at_cursor();
+        QVERIFY(f.window->isVisible());
+        f.windows.focused = 7;  // something else took the focus meanwhile
+        f.windows.foreground_requests.clear();
+        f.windows.foreground_works = foreground_works;
+
+        f.window->_use_prompt(QStringLiteral("a"));
+        f.scheduler.advance_to(paste_ms - 1);
+        QVERIFY(f.keys.events.empty());
+        QCOMPARE(f.windows.foreground_requests, std::vector<nimbrel::WindowId>{42});
+        f.scheduler.advance_to(paste_ms);
+        QCOMPARE(f.keys.events, PASTE);
+    }
+
+    void paste_waits_for_modifiers_data()
+    {
+        QTest::addColumn<int>("held_checks");
+        QTest::addColumn<int>("paste_ms");
+        QTest::addRow("released") << 0 << 150;
+        QTest::addRow("released after three checks") << 3 << 210;
+        QTest::addRow("never released") << 1000 << 650;  // bounded: paste anyway
+    }
+
+    void paste_waits_for_modifiers()
+    {
+        QFETCH(int, held_checks);
+        QFETCH(int, paste_ms);
+        Fixture f(Prompts{prompt("a", "A", "text")});
+        f.keys.held_checks = held_checks;
+        f.window->_use_prompt(QStringLiteral("a"));
+        f.scheduler.advance_to(paste_ms - 1);
+        QVERIFY(f.keys.events.empty());
+        f.scheduler.advance_to(paste_ms);
+        QCOMPARE(f.keys.events, PASTE);
+    }
+
+    void empty_list_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("not_found_label");
+        QTest::addRow("search without match") << QStringLiteral("zzz") << true;
+        QTest::addRow("empty category") << QString() << false;
+    }
+
+    void empty_list()
+    {
+        QFETCH(QString, search);
+        QFETCH(bool, not_found_label);
+        Fixture f(Prompts{prompt("a", "A", "text", "写作")});
+        f.window->active_cat = search.isEmpty() ? QStringLiteral("编程") : QStringLiteral("写作");
+        f.window->search_text = search;
+        f.window->_build_prompts();
+
+        QVBoxLayout* list = f.window->prompt_inner;
+        QList<QString> shape;
+        for (int i = 0; i < list->count(); ++i) {
+            QLayoutItem* item = list->itemAt(i);
+            if (auto* label = qobject_cast<QLabel*>(item->widget()))
+                shape << label->text();
+            else if (auto* button = qobject_cast<QPushButton*>(item->widget()))
+                shape << button->text() + (item->alignment() == Qt::AlignHCenter ? "|centred" : "");
+            else
+                shape << QStringLiteral("stretch");
+        }
+        QList<QString> expected{QStringLiteral("stretch"), QStringLiteral("添加提示词|centred"),
+                                QStringLiteral("stretch")};
+        if (not_found_label)
+            expected.prepend(QStringLiteral("未找到匹配"));
+        QCOMPARE(shape, expected);
+    }
+
+    void separators_and_full_width_button()
+    {
+        Fixture f(Prompts{prompt("a", "A", "x"), prompt("b", "B", "y")});
+        QVBoxLayout* list = f.window->prompt_inner;
+        QList<int> heights;
+        for (int i = 0; i < list->count(); ++i) {
+            QWidget* widget = list->itemAt(i)->widget();
+            heights << (widget ? widget->maximumHeight() : -1);
+        }
+        // card, 6/1/6 separators, card, stretch, button
+        QCOMPARE(heights.mid(0, 6), (QList<int>{110, 6, 1, 6, 110, -1}));
+        QLayoutItem* last = list->itemAt(list->count() - 1);
+        QCOMPARE(qobject_cast<QPushButton*>(last->widget())->text(), QStringLiteral("添加提示词"));
+        QCOMPARE(last->alignment(), Qt::Alignment());
+    }
+
+    void show_use_count_read_at_every_build()
+    {
+        Fixture f(Prompts{prompt("a", "A", "x", "写作", 5)});
+        QVERIFY(cards_of(*f.window).first()->use_count_label);
+        f.data->settings["show_use_count"] = false;
+        f.window->_build_prompts();
+        QVERIFY(!cards_of(*f.window).first()->use_count_label);
+    }
+
+    void card_signals_reach_the_panel()
+    {
+        Fixture f(Prompts{prompt("a", "A", "text")});
+        cards_of(*f.window).first()->copy_button->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("text"));
+        QVERIFY(!f.window->isVisible());
+    }
+
+    // A large library gets its cards as the list is scrolled, in the store's order, and the
+    // list ends as a small one does.
+    void large_list_fills_as_scrolled()
+    {
+        std::vector<Json> prompts;
+        for (int i = 0; i < 300; ++i)
+            prompts.push_back(prompt("p" + std::to_string(i), "name " + std::to_string(i), "c"));
+        Fixture f(prompts);
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QCoreApplication::processEvents();
+        const int first = cards_of(*f.window).size();
+        QVERIFY2(first > 0 && first < 40, qPrintable(QString::number(first)));
+
+        QScrollBar* bar = f.window->prompt_area->verticalScrollBar();
+        for (int round = 0; round < 200 && cards_of(*f.window).size() < 300; ++round) {
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+        }
+        const QList<PromptItem*> cards = cards_of(*f.window);
+        QCOMPARE(cards.size(), 300);
+        std::vector<Json*> expected = f.data->get_prompts(std::nullopt, "", "newest");
+        for (int i = 0; i < cards.size(); ++i)
+            QCOMPARE(cards[i]->data["id"], (*expected[i])["id"]);
+        QLayoutItem* last = f.window->prompt_inner->itemAt(f.window->prompt_inner->count() - 1);
+        QCOMPARE(qobject_cast<QPushButton*>(last->widget())->text(), QStringLiteral("添加提示词"));
+    }
+
+    void rebuild_replaces_a_partly_filled_list()
+    {
+        std::vector<Json> prompts;
+        for (int i = 0; i < 100; ++i)
+            prompts.push_back(prompt("p" + std::to_string(i), "n", "c", i % 2 ? "写作" : "编程"));
+        Fixture f(prompts);
+        f.window->active_cat = QStringLiteral("写作");
+        f.window->_build_prompts();
+        QCoreApplication::processEvents();
+        QScrollBar* bar = f.window->prompt_area->verticalScrollBar();
+        for (int round = 0; round < 100 && cards_of(*f.window).size() < 50; ++round) {
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+        }
+        const QList<PromptItem*> cards = cards_of(*f.window);
+        QCOMPARE(cards.size(), 50);
+        for (PromptItem* card : cards)
+            QCOMPARE(card->data["category"].get<std::string>(), std::string("写作"));
+    }
+};
+
+QTEST_MAIN(TestUsePrompt)
+#include "test_use_prompt.moc"
