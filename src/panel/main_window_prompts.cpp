@@ -52,10 +52,16 @@ std::string id_of(const Json& record)
     return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+bool has_id(const Json& record, const std::string& id)
+{
+    const auto it = record.find("id");
+    return it != record.end() && it->is_string() && it->get_ref<const std::string&>() == id;
+}
+
 const Json* find_prompt(const std::vector<Json>& prompts, const std::string& id)
 {
     const auto it = std::find_if(prompts.begin(), prompts.end(),
-                                 [&](const Json& record) { return id_of(record) == id; });
+                                 [&](const Json& record) { return has_id(record, id); });
     return it == prompts.end() ? nullptr : &*it;
 }
 

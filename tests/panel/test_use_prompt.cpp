@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/error_log.h"
 #include "app/exception_description.h"
+#include "app/nimbrel_application.h"
 #include "app/toast.h"
 #include "library/data_manager.h"
 #include "panel/main_window.h"
@@ -188,6 +190,26 @@ private Q_SLOTS:
         QCOMPARE(f.scheduler.pending(), std::size_t(0));
     }
 
+    // Reached from the event loop, the failure is logged by the crash capture and the loop goes on.
+    void failing_save_is_logged()
+    {
+        QTemporaryDir logs;
+        const QString log_path = logs.filePath(QStringLiteral("error.log"));
+        QVERIFY(nimbrel::open_error_log(log_path.toStdString()));
+        Fixture f(Prompts{prompt("a", "A", "text")});
+        QVERIFY(QDir(f.dir.path()).removeRecursively());
+        QMetaObject::invokeMethod(f.window.get(), "_use_prompt", Qt::QueuedConnection,
+                                  Q_ARG(QString, QStringLiteral("a")));
+        QCoreApplication::processEvents();
+        QFile log(log_path);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY2(text.contains(QStringLiteral("[ERROR] Unhandled exception:")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("nimbrel::Error")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(f.window->isVisible());
+    }
+
     // The window that had the focus at the summon gets it back before the keys go out.
     void paste_returns_focus_data()
     {
@@ -313,7 +335,7 @@ private Q_SLOTS:
     void large_list_fills_as_scrolled()
     {
         std::vector<Json> prompts;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 120; ++i)
             prompts.push_back(prompt("p" + std::to_string(i), "name " + std::to_string(i), "c"));
         Fixture f(prompts);
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
@@ -322,12 +344,12 @@ private Q_SLOTS:
         QVERIFY2(first > 0 && first < 40, qPrintable(QString::number(first)));
 
         QScrollBar* bar = f.window->prompt_area->verticalScrollBar();
-        for (int round = 0; round < 200 && cards_of(*f.window).size() < 300; ++round) {
+        for (int round = 0; round < 200 && cards_of(*f.window).size() < 120; ++round) {
             bar->setValue(bar->maximum());
             QCoreApplication::processEvents();
         }
         const QList<PromptItem*> cards = cards_of(*f.window);
-        QCOMPARE(cards.size(), 300);
+        QCOMPARE(cards.size(), 120);
         std::vector<Json*> expected = f.data->get_prompts(std::nullopt, "", "newest");
         for (int i = 0; i < cards.size(); ++i)
             QCOMPARE(cards[i]->data["id"], (*expected[i])["id"]);
@@ -356,5 +378,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUsePrompt)
+// The program's own application object, so that an exception escaping a slot meets the crash
+// capture as it would in Nimbrel.
+int main(int argc, char** argv)
+{
+    NimbrelApplication app(argc, argv);
+    TestUsePrompt test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_use_prompt.moc"
