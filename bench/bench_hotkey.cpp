@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -194,11 +196,43 @@ void measure_summon_latency()
 
 }  // namespace
 
+// Prints each callback's cost as a multiple of one clock reading measured in the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            cpu_ns_.emplace_back(run.benchmark_name(), run.GetAdjustedCPUTime());
+    }
+
+    void print_ratios() const
+    {
+        double reference = 0;
+        for (const auto& [name, ns] : cpu_ns_) {
+            if (name == "reference_clock_reading")
+                reference = ns;
+        }
+        if (reference <= 0)
+            return;
+        std::printf("cost per event, in clock readings (reference %.1f ns):\n", reference);
+        for (const auto& [name, ns] : cpu_ns_) {
+            if (name != "reference_clock_reading")
+                std::printf("  %-28s %.2f\n", name.c_str(), ns / reference);
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, double>> cpu_ns_;
+};
+
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    reporter.print_ratios();
     measure_summon_latency();
     return 0;
 }
