@@ -108,10 +108,11 @@ void MainWindow::_build_prompts()
         _finish_prompt_list(true);
         return;
     }
-    // The first screens at once, the rest as the list is scrolled (see CardFeed).
+    // The first screen at once; the feed adds the next one right after the panel is laid out
+    // and more as the list is scrolled.
     const int viewport = std::max(prompt_area->viewport()->height(), _win_h - 52);
     const std::size_t made =
-        std::min(found.size(), static_cast<std::size_t>(2 * CardFeed::cards_per_screen(viewport)));
+        std::min(found.size(), static_cast<std::size_t>(CardFeed::cards_per_screen(viewport)));
     for (std::size_t i = 0; i < made; ++i)
         _add_card(*found[i], i == 0);
     std::vector<std::string> ids;

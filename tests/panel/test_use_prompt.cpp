@@ -198,9 +198,10 @@ private Q_SLOTS:
         QVERIFY(nimbrel::open_error_log(log_path.toStdString()));
         Fixture f(Prompts{prompt("a", "A", "text")});
         QVERIFY(QDir(f.dir.path()).removeRecursively());
-        QMetaObject::invokeMethod(f.window.get(), "_use_prompt", Qt::QueuedConnection,
-                                  Q_ARG(QString, QStringLiteral("a")));
-        QCoreApplication::processEvents();
+        QPushButton* copy = cards_of(*f.window).first()->copy_button;
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QVERIFY(!copy->isDown());
         QFile log(log_path);
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(log.readAll());
