@@ -237,7 +237,9 @@ class Desktop:
 
     # --- the person at the desktop ---
     def move(self, x, y):
-        self.xdotool("mousemove", "--sync", int(x), int(y))
+        # (xdotool's --sync waits for a motion that never comes when the pointer is there.)
+        self.xdotool("mousemove", int(x), int(y))
+        wait_until(lambda: self.pointer() == (int(x), int(y)), timeout=2, interval=0.02)
 
     def click(self, x, y, button=1):
         self.move(x, y)
@@ -294,6 +296,16 @@ class Desktop:
         """xdotool search with the given arguments; the window ids found."""
         return [int(w) for w in self.xdotool("search", *args).split()]
 
+    def window_name(self, window):
+        return self.xdotool("getwindowname", window).strip()
+
+    def windows_named(self, title, pid=None):
+        """The windows whose title is exactly `title` (xdotool's search ignores case and
+        matches parts), optionally of one process."""
+        args = ["--all", "--pid", pid] if pid is not None else []
+        found = self.search(*args, "--name", "^%s$" % re.escape(title))
+        return [w for w in found if self.window_name(w) == title]
+
     def tray_window(self):
         ids = self.search("--classname", "^panel$")
         return ids[0] if ids else None
@@ -345,9 +357,10 @@ class Target:
             return ""
 
     def focus(self):
-        """Clicks into the middle of the text field (gives the target the focus)."""
+        """Clicks into the text field near its top-left corner (the window's left part stays
+        clear of a panel summoned right of it) and waits for the target to be active."""
         x, y, w, h = self.desktop.geometry(self.window)
-        self.desktop.click(x + w // 2, y + h // 2)
+        self.desktop.click(x + 40, y + 40)
         wait_until(lambda: self.desktop.active_window() == self.window, timeout=3)
 
     def close(self):
@@ -419,7 +432,7 @@ class Nimbrel:
         """X id of the panel window of the first copy, or None."""
         if self.proc is None:
             return None
-        ids = self.desktop.search("--all", "--pid", self.proc.pid, "--name", "^%s$" % PANEL_TITLE)
+        ids = self.desktop.windows_named(PANEL_TITLE, pid=self.proc.pid)
         return ids[0] if ids else None
 
     def panel_visible(self):

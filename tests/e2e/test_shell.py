@@ -1,21 +1,140 @@
 """The application shell on a real desktop: start-up, tray, panel placement and hiding."""
 
 import os
+import time
 import unittest
 
-from harness import Desktop, wait_until
+from harness import Desktop, Nimbrel, wait_until
+
+W, H, SHADOW = 580, 680, 16
+SCREEN_W, SCREEN_H = 1280, 800
 
 
-class DesktopHarness(unittest.TestCase):
-    def test_target_receives_typed_text_and_screen_is_captured(self):
-        with Desktop() as desktop:
-            target = desktop.start_target()
-            target.focus()
-            desktop.type("hello 42")
-            self.assertTrue(wait_until(lambda: target.text() == "hello 42"), target.text())
-            self.assertIsNotNone(desktop.tray_window())
-            path = desktop.screenshot("harness-target")
-            self.assertTrue(os.path.getsize(path) > 1000)
+def expected_window(px, py):
+    """Where a summon with the pointer at (px, py) puts the window (shadow margin included)."""
+    right, bottom = SCREEN_W - 1, SCREEN_H - 1
+    x, y = px + 12, py - H // 2
+    if x + W + 32 > right:
+        x = px - W - 32 - 12
+    if x < 0:
+        x = 4
+    if y < 0:
+        y = 4
+    if y + H + 32 > bottom:
+        y = bottom - H - 32 - 4
+    return x - SHADOW, y - SHADOW, W + 2 * SHADOW, H + 2 * SHADOW
+
+
+class Shell(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop().__enter__()
+        cls.addClassCleanup(cls.desktop.close)
+
+    def start(self, pointer=(640, 400), **kwargs):
+        self.desktop.move(*pointer)
+        nim = Nimbrel(self.desktop, **kwargs)
+        self.addCleanup(nim.close)
+        nim.__enter__()
+        self.assertTrue(nim.wait_panel(timeout=10), "the panel did not appear")
+        self.assertTrue(wait_until(lambda: nim.tray_icon() is not None), "no tray icon")
+        return nim
+
+    def assert_clean_log(self, nim):
+        self.assertEqual(nim.error_log(), "")
+
+    def test_first_start_shows_the_panel_at_the_pointer(self):
+        nim = self.start(pointer=(100, 500))
+        self.assertTrue(wait_until(lambda: nim.panel_geometry() == expected_window(100, 500)),
+                        nim.panel_geometry())
+        # The panel has the activation, so keys reach it.
+        self.assertTrue(wait_until(lambda: self.desktop.active_window() == nim.panel_window()))
+        time.sleep(0.3)
+        self.desktop.screenshot("shell-panel")
+        self.assertTrue(os.path.exists(os.path.join(nim.dir, "error.log")))
+        self.assertIsNone(nim.data_bytes())
+        self.assert_clean_log(nim)
+
+    def test_right_edge_opens_to_the_left(self):
+        nim = self.start(pointer=(1200, 300))
+        self.assertTrue(wait_until(lambda: nim.panel_geometry() == expected_window(1200, 300)),
+                        nim.panel_geometry())
+        x, _, w, _ = nim.panel_geometry()
+        self.assertEqual(1200 - (x + SHADOW + W), 44)
+
+    def test_escape_hides(self):
+        nim = self.start()
+        self.assertTrue(wait_until(lambda: self.desktop.active_window() == nim.panel_window()))
+        self.desktop.key("Escape")
+        self.assertTrue(nim.wait_panel(visible=False))
+        self.assertIsNone(nim.proc.poll())  # still running in the tray
+        self.assert_clean_log(nim)
+
+    def test_close_button_hides(self):
+        nim = self.start(pointer=(300, 400))
+        x, y, w, _ = nim.panel_geometry()
+        # The close button is the last of the toolbar: 36 wide, 8 from the container's right.
+        self.desktop.click(x + w - SHADOW - 1 - 8 - 18, y + SHADOW + 1 + 26)
+        self.assertTrue(nim.wait_panel(visible=False))
+        self.assertIsNone(nim.proc.poll())
+        self.assert_clean_log(nim)
+
+    def test_clicking_another_window_hides(self):
+        target = self.desktop.start_target()
+        self.addCleanup(target.close)
+        nim = self.start(pointer=(1000, 400))
+        self.assertTrue(wait_until(lambda: self.desktop.active_window() == nim.panel_window()))
+        target.focus()
+        self.assertTrue(nim.wait_panel(visible=False))
+        self.assertEqual(self.desktop.active_window(), target.window)
+        self.assert_clean_log(nim)
+
+    def test_tray_click_toggles_and_menu_shows(self):
+        nim = self.start()
+        x, y, w, h = nim.tray_icon()
+        self.desktop.click(x + w // 2, y + h // 2)
+        self.assertTrue(nim.wait_panel(visible=False))
+        self.desktop.click(x + w // 2, y + h // 2)
+        self.assertTrue(nim.wait_panel(visible=True))
+        # The panel opens at the pointer, which is on the tray icon now.
+        self.assertEqual(nim.panel_geometry(), expected_window(x + w // 2, y + h // 2))
+        self.desktop.key("Escape")
+        self.assertTrue(nim.wait_panel(visible=False))
+        # "显示窗口", the menu's first entry.
+        self.assertTrue(nim.open_tray_menu())
+        time.sleep(0.3)
+        self.desktop.screenshot("shell-tray-menu")
+        self.desktop.xdotool("key", "Down")
+        self.desktop.xdotool("key", "Return")
+        self.assertTrue(nim.wait_panel(visible=True))
+        self.assert_clean_log(nim)
+
+    def test_quit_from_the_tray_menu_ends_with_status_0(self):
+        nim = self.start()
+        self.desktop.key("Escape")
+        self.assertTrue(nim.wait_panel(visible=False))
+        nim.quit()
+        self.assertEqual(nim.wait_exit(10), 0)
+        self.assertTrue(wait_until(lambda: nim.tray_icon() is None))
+        self.assert_clean_log(nim)
+
+    def test_second_start_shows_the_first_panel_and_exits(self):
+        nim = self.start(data={"categories": ["写作"], "prompts": [], "settings": {}})
+        before = nim.data_bytes()
+        self.desktop.key("Escape")
+        self.assertTrue(nim.wait_panel(visible=False))
+        self.desktop.move(200, 300)
+        second = nim.start()
+        self.assertEqual(second.wait(10), 0)
+        self.assertTrue(nim.wait_panel(visible=True))
+        self.assertEqual(nim.panel_geometry(), expected_window(200, 300))
+        # Asked again while shown, the first copy keeps its panel up.
+        self.assertEqual(nim.start().wait(10), 0)
+        time.sleep(0.3)
+        self.assertTrue(nim.panel_visible())
+        self.assertEqual(nim.data_bytes(), before)
+        self.assertEqual(len(self.desktop.windows_named("Nimbrel")), 1)
+        self.assert_clean_log(nim)
 
 
 if __name__ == "__main__":
