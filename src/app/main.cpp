@@ -1,7 +1,96 @@
-#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QIcon>
+#include <memory>
+
+#include "app/app_paths.h"
+#include "app/crash_capture.h"
+#include "app/error_log.h"
+#include "app/exception_description.h"
+#include "app/nimbrel_application.h"
+#include "app/single_instance.h"
+#include "app/style.h"
+#include "app/tray_icon.h"
+#include "library/data_manager.h"
+#include "panel/main_window.h"
+#include "platform/key_injector.h"
+#include "platform/window_system.h"
+
+namespace {
+
+QIcon window_icon(const nimbrel::AppPaths& paths)
+{
+    if (QFile::exists(paths._ICO_PATH))
+        return QIcon(paths._ICO_PATH);
+    if (QFile::exists(paths._LOGO_PATH))
+        return QIcon(paths._LOGO_PATH);
+    return QIcon();
+}
+
+// The interface font is a Windows family; elsewhere name the CJK fonts that stand in for it,
+// so that Latin and Chinese text come from one consistent face.
+void substitute_interface_font()
+{
+    QFont::insertSubstitutions(QString::fromLatin1(nimbrel::UI_FONT_FAMILY),
+                               {QStringLiteral("WenQuanYi Micro Hei"),
+                                QStringLiteral("Noto Sans CJK SC"),
+                                QStringLiteral("Source Han Sans SC")});
+}
+
+int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
+{
+    const nimbrel::AppPaths& paths = nimbrel::app_paths();
+
+    NimbrelApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    // A second start hands the summon to the running copy and leaves data.json alone.
+    SingleInstance instance(paths.APP_DIR);
+    if (instance.hand_over())
+        return 0;
+    instance.listen();
+
+    app.setWindowIcon(window_icon(paths));
+    DataManager data(paths.DATA_FILE.toStdString());
+
+    substitute_interface_font();
+    QFont font(QString::fromLatin1(nimbrel::UI_FONT_FAMILY));
+    const auto large = data.settings.find("font_size");
+    font.setPointSize(large != data.settings.end() && *large == "large" ? 11 : 10);
+    QApplication::setFont(font);
+
+    const std::unique_ptr<nimbrel::WindowSystem> windows = nimbrel::make_window_system();
+    MainWindow panel(data, kb_controller, windows.get());
+
+    // The hotkey listener is created and wired here, before the tray.
+
+    // Declared after the panel, so it goes first and no menu entry outlives the panel.
+    TrayIcon tray(create_tray_icon(paths._LOGO_PATH), hotkey_label(data.settings),
+                  [&panel] { panel.toggle_at_cursor(); }, [&panel] { panel._open_settings(); },
+                  &app);
+    tray.show();
+
+    QObject::connect(&instance, &SingleInstance::show_requested, &panel,
+                     [&panel] { panel.show_at_cursor(); });
+
+    panel.toggle_at_cursor();
+    return app.exec();
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    // Set-up, in this order: the log first, so that every later failure lands in it; then the
+    // crash capture. Worker threads wrap their bodies in nimbrel::safe_run themselves.
+    nimbrel::setup_app_paths();
+    nimbrel::install_crash_capture();
+    try {
+        const std::unique_ptr<nimbrel::KeyInjector> kb_controller = nimbrel::make_key_injector();
+        return run(argc, argv, kb_controller.get());
+    } catch (...) {
+        nimbrel::log_error("Fatal:\n" + nimbrel::describe_current_exception());
+        nimbrel::_global_except_hook();
+        return 1;
+    }
 }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/style.h"
+#include "hotkey/hotkey_options.h"
 
 QImage create_tray_icon(const QString& logo_path)
 {
@@ -45,13 +46,11 @@ QString hotkey_label(const nlohmann::ordered_json& settings)
             return std::nullopt;
         return it->get<std::string>();
     };
-    const std::string id = text("hotkey").value_or("double_alt");
+    const std::string id = text("hotkey").value_or(DEFAULT_HOTKEY);
     if (id == "custom")
         return QString::fromStdString(text("custom_hotkey_label").value_or("自定义"));
-    if (id == "middle_click")
-        return QStringLiteral("鼠标中键");
-    if (id == "double_alt")
-        return QStringLiteral("双击 Alt");
+    if (const HotkeyOption* option = find_hotkey_option(id))
+        return QString::fromStdString(option->label);
     // An id Nimbrel does not know (a newer version's, say) is shown as it is.
     return QString::fromStdString(id);
 }
