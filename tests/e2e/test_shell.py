@@ -94,6 +94,8 @@ class Shell(unittest.TestCase):
         x, y, w, h = nim.tray_icon()
         self.desktop.click(x + w // 2, y + h // 2)
         self.assertTrue(nim.wait_panel(visible=False))
+        # Two clicks within the double-click time make a double click, which does nothing.
+        time.sleep(0.8)
         self.desktop.click(x + w // 2, y + h // 2)
         self.assertTrue(nim.wait_panel(visible=True))
         # The panel opens at the pointer, which is on the tray icon now.
