@@ -101,6 +101,20 @@ class Paste(unittest.TestCase):
                     self.assertEqual(counts[pid], 1)
             self.assertEqual(nim.error_log(), "")
 
+    def test_paste_waits_for_a_held_modifier(self):
+        # Ctrl+V with Shift still down would be another shortcut: the keys wait for its release.
+        with Nimbrel(self.desktop, data=library(), start=False) as nim:
+            self.summon(nim, first=True)
+            self.desktop.xdotool("keydown", "shift")
+            try:
+                self.use(nim, 0)
+                time.sleep(0.3)
+                self.assertEqual(self.target.text(), "")
+            finally:
+                self.desktop.xdotool("keyup", "shift")
+            self.assertTrue(wait_until(lambda: self.target.text() == PROMPTS[0][2], timeout=3),
+                            repr(self.target.text()))
+
     def test_layout_without_latin_v(self):
         # A Russian-only layout has no key for "v"; the paste still has to arrive.
         if subprocess.run(["setxkbmap", "ru"], env=self.desktop.env).returncode != 0:
