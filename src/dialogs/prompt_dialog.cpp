@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -26,6 +27,24 @@ QString string_member(const nlohmann::ordered_json& record, const char* key)
     return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
                                                  : QString();
 }
+
+// A combo box that draws a thin chevron where the style sheet leaves the arrow out.
+class ChevronComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(palette::text2), 1.5));
+        const QPointF centre(width() - 20, height() / 2.0);
+        painter.drawPolyline(QPolygonF({centre + QPointF(-4.5, -2.0), centre + QPointF(0, 2.5),
+                                        centre + QPointF(4.5, -2.0)}));
+    }
+};
 
 QPushButton* make_delete_button(QWidget* parent)
 {
@@ -65,9 +84,16 @@ PromptDialog::PromptDialog(DataManager& store, const std::optional<Json>& record
     layout->addWidget(ni);
 
     layout->addWidget(_lbl(QStringLiteral("分类"), label_style));
-    ci = new QComboBox(card());
+    ci = new ChevronComboBox(card());
     ci->setEditable(false);
     ci->setCursor(Qt::PointingHandCursor);
+    // The field look frames the whole box; the chevron is drawn by the box itself.
+    ci->setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 32px; }"
+                                     "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
+                                     "QComboBox QAbstractItemView { border: 1px solid %1; outline: none;"
+                                     " background: white; selection-background-color: %2;"
+                                     " selection-color: %3; padding: 4px; }")
+                          .arg(palette::border, palette::accent_light, palette::text));
     layout->addWidget(ci);
 
     layout->addWidget(_lbl(QStringLiteral("提示词内容"), label_style));
