@@ -1,0 +1,212 @@
+"""Working with the library from the panel: categories and prompts added through the dialogs,
+switching by hovering, reordering by dragging, searching, and data.json after each step."""
+
+import struct
+import time
+import unittest
+import zlib
+
+from harness import Desktop, Nimbrel, wait_until
+
+SHADOW = 16
+TOOLBAR_H = 52
+SIDEBAR_W = 148
+ROW_H, ROW_GAP, SIDEBAR_TOP = 44, 4, 8
+
+DATA = {
+    "categories": ["编程", "写作", "生活", "常用"],
+    "prompts": [
+        {"id": "a00000000001", "name": "周报模板", "category": "写作", "content": "本周完成：\n下周计划：",
+         "tags": [], "use_count": 2, "created_at": 1700000000.0},
+        {"id": "a00000000002", "name": "Code review", "category": "编程",
+         "content": "Review this diff for bugs.", "tags": [], "use_count": 0, "created_at": 1690000000.0},
+    ],
+    "settings": {},
+}
+
+
+def read_png(path):
+    """(width, height, pixel) of an 8-bit RGB or RGBA PNG; pixel(x, y) gives (r, g, b)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, width, height, channels = 8, b"", 0, 0, 3
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6), "unexpected PNG format"
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pred) & 0xFF
+        rows.append(line)
+        prev = line
+
+    def pixel(x, y):
+        row = rows[y]
+        return tuple(row[x * channels:x * channels + 3])
+
+    return width, height, pixel
+
+
+class Library(unittest.TestCase):
+    def setUp(self):
+        self.desktop = self.enterContext(Desktop())
+        self.nim = self.enterContext(Nimbrel(self.desktop, data=DATA))
+        self.assertTrue(self.nim.wait_panel(), "the panel did not appear")
+        # Summoning puts the panel at the pointer; keep the pointer off it while we measure.
+        x, y, _, _ = self.nim.panel_geometry()
+        self.cx, self.cy = x + SHADOW, y + SHADOW
+
+    # --- where things are on the panel ---
+    def row_middle(self, index):
+        """Screen point in the middle of sidebar row `index` (0 is "全部")."""
+        top = self.cy + TOOLBAR_H + SIDEBAR_TOP + index * (ROW_H + ROW_GAP)
+        return self.cx + SIDEBAR_W // 2, top + ROW_H // 2
+
+    def list_point(self, dy):
+        return self.cx + SIDEBAR_W + 1 + 120, self.cy + TOOLBAR_H + dy
+
+    def is_highlighted(self, index, name):
+        _, _, pixel = read_png(self.desktop.screenshot(name))
+        x, y = self.row_middle(index)
+        r, g, b = pixel(self.cx + 6 + 4, y)
+        return r < 0x30 and g < 0x30 and b < 0x30
+
+    def data(self):
+        return self.nim.data() or {}
+
+    def wait_data(self, predicate, what):
+        self.assertTrue(wait_until(lambda: predicate(self.data()), timeout=5), what + ": %r" % self.data())
+
+    def new_window(self, before):
+        """The window that took the activation from `before` (a dialog of the panel)."""
+        found = []
+
+        def other_active():
+            active = self.desktop.active_window()
+            if active and active != before:
+                found.append(active)
+                return True
+            return False
+
+        self.assertTrue(wait_until(other_active, timeout=5), "no dialog took the activation")
+        time.sleep(0.3)  # let it lay out and paint
+        return found[-1]
+
+    def press_save(self, dialog):
+        """Clicks the dialog's last button ("保存"), at the right end of the bottom row."""
+        x, y, w, h = self.desktop.geometry(dialog)
+        self.desktop.click(x + w - 16 - 32 - 36, y + h - 16 - 28 - 20)
+
+    # --- the flow a person goes through ---
+    def test_categories_and_prompts_through_the_panel(self):
+        d = self.desktop
+        panel = self.nim.panel_window()
+        d.move(5, 5)
+        time.sleep(0.3)
+        d.screenshot("library-sidebar")
+        self.assertTrue(self.is_highlighted(0, "library-all-active"), "全部 is not highlighted")
+
+        # Hovering over "生活" (row 3) switches to it: the highlight slides there.
+        d.move(*self.row_middle(2))
+        d.move(*self.row_middle(3))
+        time.sleep(0.5)
+        self.assertTrue(self.is_highlighted(3, "library-hover-life"), "the hovered row is not highlighted")
+        self.assertFalse(self.is_highlighted(0, "library-hover-life-all"))
+
+        # "生活" is empty: its list shows the centred "添加提示词"; the editor preselects "生活".
+        x = self.cx + SIDEBAR_W + 1 + (580 - SIDEBAR_W - 1) // 2
+        y = self.cy + TOOLBAR_H + (680 - TOOLBAR_H) // 2
+        d.move(x, self.cy + TOOLBAR_H + 20)  # along the list, not across other rows
+        d.click(x, y)
+        editor = self.new_window(panel)
+        d.type("晨间计划 Morning plan")
+        d.key("Return")  # moves on to the category box, saves nothing
+        d.key("Tab")
+        d.type("喝水，然后写三件事。")
+        time.sleep(0.3)
+        d.screenshot("library-prompt-dialog")
+        self.assertEqual(len(self.data().get("prompts", [])), 2)
+        self.press_save(editor)
+        self.wait_data(lambda data: len(data.get("prompts", [])) == 3, "the prompt was not added")
+        added = self.data()["prompts"][0]
+        self.assertEqual(added["name"], "晨间计划 Morning plan")
+        self.assertEqual(added["category"], "生活")
+        self.assertEqual(added["content"], "喝水，然后写三件事。")
+        self.assertEqual(added["tags"], [])
+        self.assertEqual(added["use_count"], 0)
+        self.assertTrue(wait_until(lambda: d.is_viewable(panel)), "the panel hid behind the dialog")
+
+        # "+ 添加分类" under the list opens the add dialog; Enter in its field saves.
+        d.click(self.cx + SIDEBAR_W // 2, self.cy + 680 - 8 - 15)
+        self.new_window(panel)
+        d.type("读书 Reading")
+        time.sleep(0.3)
+        d.screenshot("library-category-dialog")
+        d.key("Return")
+        self.wait_data(lambda data: data.get("categories", [])[-1:] == ["读书 Reading"],
+                       "the category was not added")
+        self.assertTrue(wait_until(lambda: d.is_viewable(panel)), "the panel hid after the dialog")
+
+        # Drag "读书 Reading" (row 5) above the middle of "编程" (row 1): it becomes first.
+        time.sleep(0.3)
+        start = self.row_middle(5)
+        d.move(*start)
+        d.xdotool("mousedown", 1)
+        for step in range(1, 11):
+            d.move(start[0], start[1] + (self.row_middle(1)[1] - 10 - start[1]) * step // 10)
+            time.sleep(0.02)
+        d.xdotool("mouseup", 1)
+        self.wait_data(lambda data: data.get("categories") == ["读书 Reading", "编程", "写作", "生活", "常用"],
+                       "the drag did not reorder")
+        time.sleep(0.3)
+        d.screenshot("library-after-drag")
+
+        # Search "周报": the list holds only that prompt; deleting its card from the context menu
+        # removes exactly it.
+        d.move(self.cx + SIDEBAR_W + 200, self.cy + 26)  # over the toolbar, away from the rows
+        d.move(*self.row_middle(0))  # back to "全部"
+        time.sleep(0.3)
+        d.click(self.cx + 10 + 18, self.cy + 26)
+        time.sleep(0.2)
+        d.type("周报")
+        time.sleep(0.5)
+        d.screenshot("library-search")
+        card_x, card_y = self.list_point(40)
+        d.move(card_x, card_y)
+        d.click(self.cx + SIDEBAR_W + 1 + 8 + 20, card_y, button=3)  # left of the card's buttons
+        time.sleep(0.3)
+        d.screenshot("library-card-menu")
+        d.key("Down")
+        d.key("Down")
+        d.key("Return")
+        self.wait_data(lambda data: [p["name"] for p in data.get("prompts", [])]
+                       == ["晨间计划 Morning plan", "Code review"], "the search did not narrow the list")
+        self.assertEqual(self.nim.error_log(), "")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,309 @@
+#include <QtTest>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include "dialogs/modal_driver.h"
+#include "dialogs/prompt_dialog.h"
+#include "test_sidebar_fixture.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::vector<Json> sample_prompts()
+{
+    return {PanelFixture::record("p1", "Alpha", "A", 7, 1700000000.25),
+            PanelFixture::record("p2", "Beta", "A", 1, 1600000000.5),
+            PanelFixture::record("p3", "Gamma", "B", 0, 1500000000.0)};
+}
+
+void focus_out(QWidget* field)
+{
+    QFocusEvent event(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(field, &event);
+}
+
+void fire(QTimer* timer)
+{
+    timer->stop();
+    QMetaObject::invokeMethod(timer, "timeout");
+}
+
+// Answers the next prompt editor: fills the fields that are given and presses `button`.
+void answer_editor(const QString& button, const std::optional<QString>& name = std::nullopt,
+                   const std::optional<QString>& content = std::nullopt, bool* ignoring = nullptr,
+                   MainWindow* panel = nullptr, QString* preselected = nullptr)
+{
+    modal_driver::when_shown<PromptDialog>([=](PromptDialog* dialog) {
+        if (ignoring)
+            *ignoring = panel->_ignore_deactivate;
+        if (preselected)
+            *preselected = dialog->ci->currentText();
+        if (name)
+            dialog->ni->setText(*name);
+        if (content)
+            dialog->cti->setPlainText(*content);
+        const auto buttons = dialog->findChildren<QPushButton*>();
+        for (QPushButton* b : buttons) {
+            if (b->text() == button)
+                b->click();
+        }
+    });
+}
+
+std::vector<std::string> ids(const Json& disk)
+{
+    std::vector<std::string> out;
+    for (const auto& p : disk["prompts"])
+        out.push_back(p["id"].get<std::string>());
+    return out;
+}
+
+}  // namespace
+
+class TestCommands : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void search_text_is_stripped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("search");
+        QTest::addRow("spaces around") << "  alp  " << "alp";
+        QTest::addRow("only spaces") << "   " << "";
+        QTest::addRow("inner spaces kept") << " a b " << "a b";
+    }
+    void search_text_is_stripped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, search);
+        PanelFixture f({"A", "B"}, sample_prompts());
+        f.panel->_expand_search();
+        QVERIFY(f.panel->search_input->isVisible());
+        QVERIFY(!f.panel->_search_btn->isVisible());
+        QVERIFY(f.panel->search_input->hasFocus());
+        QTest::keyClicks(f.panel->search_input, typed);
+        QCOMPARE(f.panel->search_text, search);
+    }
+
+    void collapse_after_focus_out_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refocus");
+        QTest::addColumn<bool>("timer_started");
+        QTest::addColumn<bool>("collapsed");
+        QTest::addRow("blank") << "" << false << true << true;
+        QTest::addRow("only spaces") << "   " << false << true << true;
+        QTest::addRow("refocused within 150 ms") << "" << true << true << false;
+        QTest::addRow("holding text") << "alp" << false << false << false;
+    }
+    void collapse_after_focus_out()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, refocus);
+        QFETCH(bool, timer_started);
+        QFETCH(bool, collapsed);
+        PanelFixture f({"A", "B"}, sample_prompts());
+        f.panel->_expand_search();
+        f.panel->search_input->setText(text);
+        f.panel->setFocus();  // another widget of the panel takes the focus
+        focus_out(f.panel->search_input);
+        QTimer* timer = f.panel->_collapse_timer;
+        QCOMPARE(timer && timer->isActive(), timer_started);
+        if (!timer_started) {
+            QCOMPARE(f.panel->search_text, text.trimmed());
+            QVERIFY(f.panel->search_input->isVisible());
+            return;
+        }
+        QCOMPARE(timer->interval(), 150);
+        QVERIFY(timer->isSingleShot());
+        if (refocus)
+            f.panel->search_input->setFocus();
+        fire(timer);
+        QCOMPARE(f.panel->search_input->isHidden(), collapsed);
+        QCOMPARE(f.panel->_search_btn->isHidden(), !collapsed);
+        if (collapsed) {
+            QCOMPARE(f.panel->search_text, QString());
+            QCOMPARE(f.panel->search_input->text(), text);  // left as it was
+        }
+    }
+
+    void sort_sets_the_order()
+    {
+        PanelFixture f({"A"});
+        f.panel->_set_sort(QStringLiteral("alpha"));
+        QCOMPARE(f.panel->sort_by, QStringLiteral("alpha"));
+        f.panel->_set_sort(QStringLiteral("frequency"));
+        QCOMPARE(f.panel->sort_by, QStringLiteral("frequency"));
+    }
+
+    void context_menu_offers_edit_and_delete()
+    {
+        PanelFixture f({"A", "B"}, sample_prompts());
+        QStringList seen;
+        modal_driver::answer_menu(QString(), &seen);
+        f.panel->_ctx_menu(QStringLiteral("p2"), QPoint(3, 3));
+        QCOMPARE(seen, (QStringList{"编辑", "删除"}));
+        QCOMPARE(f.dm->prompts.size(), std::size_t(3));
+    }
+
+    void context_menu_delete_updates_counts()
+    {
+        PanelFixture f({"A", "B"}, sample_prompts());
+        QCOMPARE(f.row_counts(), (QStringList{"3", "2", "1"}));
+        modal_driver::answer_menu(QStringLiteral("删除"));
+        f.panel->_ctx_menu(QStringLiteral("p1"), QPoint(3, 3));
+        QCOMPARE(f.row_counts(), (QStringList{"2", "1", "1"}));
+        QCOMPARE(ids(f.on_disk()), (std::vector<std::string>{"p2", "p3"}));
+    }
+
+    void commands_on_a_vanished_prompt_do_nothing()
+    {
+        PanelFixture f({"A"}, sample_prompts());
+        f.panel->_ctx_menu(QStringLiteral("nope"), QPoint());
+        f.panel->_edit_prompt_by_id(QStringLiteral("nope"));
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!f.panel->_ignore_deactivate);
+    }
+
+    void add_data()
+    {
+        QTest::addColumn<QString>("active");  // empty: "全部"
+        QTest::addColumn<QString>("category");
+        QTest::addRow("while all is active") << "" << "A";
+        QTest::addRow("while B is active") << "B" << "B";
+    }
+    void add()
+    {
+        QFETCH(QString, active);
+        QFETCH(QString, category);
+        PanelFixture f({"A", "B"}, sample_prompts());
+        if (!active.isEmpty())
+            f.panel->_switch_cat(active);
+        bool ignoring = false;
+        QString preselected;
+        answer_editor(QStringLiteral("保存"), QStringLiteral(" 新提示 "), QStringLiteral("内容 "), &ignoring,
+                      f.panel.get(), &preselected);
+        f.panel->_add_prompt_in_cat();
+        QVERIFY(ignoring);
+        QVERIFY(!f.panel->_ignore_deactivate);
+        QCOMPARE(preselected, category);
+        const Json first = f.on_disk()["prompts"][0];
+        QCOMPARE(first["name"].get<std::string>(), std::string("新提示"));
+        QCOMPARE(first["content"].get<std::string>(), std::string("内容"));
+        QCOMPARE(first["category"].get<std::string>(), category.toStdString());
+        QCOMPARE(first["use_count"].get<int>(), 0);
+        QVERIFY(first["tags"].empty());
+        // Rebuilt: the sidebar counts the new prompt, and it comes first under "newest".
+        QCOMPARE(f.row_counts().first(), QStringLiteral("4"));
+        const auto listed = f.dm->get_prompts(std::nullopt, std::string(), "newest");
+        QCOMPARE((*listed.front())["name"].get<std::string>(), std::string("新提示"));
+    }
+
+    void add_stores_nothing_without_name_or_content_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("content");
+        QTest::addRow("blank name") << "保存" << "  " << "内容";
+        QTest::addRow("blank content") << "保存" << "名字" << " \n ";
+        QTest::addRow("cancelled") << "取消" << "名字" << "内容";
+    }
+    void add_stores_nothing_without_name_or_content()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, name);
+        QFETCH(QString, content);
+        PanelFixture f({"A"}, sample_prompts());
+        const std::string before = f.on_disk().dump();
+        QPointer<CategoryItem> old_row = f.panel->_cat_items.first();
+        answer_editor(button, name, content);
+        f.panel->_add_prompt_in_cat();
+        QCOMPARE(f.on_disk().dump(), before);
+        QCOMPARE(f.dm->prompts.size(), std::size_t(3));
+        QVERIFY(old_row && old_row->parent());  // nothing rebuilt
+        QVERIFY(!f.panel->_ignore_deactivate);
+    }
+
+    void edit_keeps_use_count_and_creation_time()
+    {
+        PanelFixture f({"A", "B"}, sample_prompts());
+        answer_editor(QStringLiteral("保存"), QStringLiteral("Alpha 2"), QStringLiteral("新的内容"));
+        f.panel->_edit_prompt_by_id(QStringLiteral("p1"));
+        const Json p1 = f.on_disk()["prompts"][0];
+        QCOMPARE(p1["id"].get<std::string>(), std::string("p1"));
+        QCOMPARE(p1["name"].get<std::string>(), std::string("Alpha 2"));
+        QCOMPARE(p1["content"].get<std::string>(), std::string("新的内容"));
+        QCOMPARE(p1["use_count"].get<int>(), 7);
+        QCOMPARE(p1["created_at"].get<double>(), 1700000000.25);
+        QVERIFY(p1["tags"].empty());
+        QVERIFY(!f.panel->_ignore_deactivate);
+    }
+
+    void edit_moves_a_prompt_of_a_vanished_category_to_the_first()
+    {
+        PanelFixture f({"A", "B"}, {PanelFixture::record("p9", "Old", "Gone")});
+        answer_editor(QStringLiteral("保存"));
+        f.panel->_edit_prompt_by_id(QStringLiteral("p9"));
+        QCOMPARE(f.on_disk()["prompts"][0]["category"].get<std::string>(), std::string("A"));
+    }
+
+    void edit_with_blank_name_stores_nothing_but_rebuilds()
+    {
+        PanelFixture f({"A", "B"}, sample_prompts());
+        const std::string before = f.on_disk().dump();
+        QPointer<CategoryItem> old_row = f.panel->_cat_items.first();
+        answer_editor(QStringLiteral("保存"), QString());
+        f.panel->_edit_prompt_by_id(QStringLiteral("p2"));
+        QCOMPARE(f.on_disk().dump(), before);
+        QVERIFY(!old_row || !old_row->parent());
+    }
+
+    void edit_delete_and_context_edit()
+    {
+        PanelFixture f({"A", "B"}, sample_prompts());
+        // "编辑" in the context menu opens the editor; "删除" there deletes at once.
+        modal_driver::answer_menu(QStringLiteral("编辑"));
+        answer_editor(QStringLiteral("删除"));
+        f.panel->_ctx_menu(QStringLiteral("p3"), QPoint(1, 1));
+        QCOMPARE(ids(f.on_disk()), (std::vector<std::string>{"p1", "p2"}));
+        QCOMPARE(f.row_counts(), (QStringList{"2", "2", "0"}));
+    }
+
+    void a_failed_save_still_clears_ignore_deactivate()
+    {
+        PanelFixture f({"A"}, sample_prompts());
+        QVERIFY(QFile::remove(f.path()));
+        QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("data.json")));
+        answer_editor(QStringLiteral("保存"), QStringLiteral("x"), QStringLiteral("y"));
+        QVERIFY_EXCEPTION_THROWN(f.panel->_add_prompt_in_cat(), std::exception);
+        QVERIFY(!f.panel->_ignore_deactivate);
+        answer_editor(QStringLiteral("删除"));
+        QVERIFY_EXCEPTION_THROWN(f.panel->_edit_prompt_by_id(QStringLiteral("p1")), std::exception);
+        QVERIFY(!f.panel->_ignore_deactivate);
+    }
+
+    void the_panel_stays_while_a_dialog_is_open()
+    {
+        PanelFixture f({"A"}, sample_prompts());
+        bool still_visible = false;
+        modal_driver::when_shown<PromptDialog>([&](PromptDialog* dialog) {
+            QEvent change(QEvent::ActivationChange);
+            QApplication::setActiveWindow(dialog);
+            QApplication::sendEvent(f.panel.get(), &change);
+            still_visible = f.panel->isVisible();
+            dialog->reject();
+        });
+        f.panel->_add_prompt_in_cat();
+        QVERIFY(still_visible);
+    }
+};
+
+QTEST_MAIN(TestCommands)
+#include "test_commands.moc"
