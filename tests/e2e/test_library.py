@@ -95,6 +95,17 @@ class Library(unittest.TestCase):
         r, g, b = pixel(self.cx + 6 + 4, y)
         return r < 0x30 and g < 0x30 and b < 0x30
 
+    def type(self, text):
+        """Types like a person. Characters outside the key map get a scratch key code from
+        xdotool for each keystroke; the slow pace lets the program read the key map while the
+        code is still bound."""
+        for ch in text:
+            if ord(ch) < 128:
+                self.desktop.xdotool("type", "--delay", "30", ch)
+            else:
+                self.desktop.xdotool("type", "--delay", "400", ch)
+                time.sleep(0.1)
+
     def data(self):
         return self.nim.data() or {}
 
@@ -143,10 +154,10 @@ class Library(unittest.TestCase):
         d.move(x, self.cy + TOOLBAR_H + 20)  # along the list, not across other rows
         d.click(x, y)
         editor = self.new_window(panel)
-        d.type("晨间计划 Morning plan")
+        self.type("晨间计划 Morning plan")
         d.key("Return")  # moves on to the category box, saves nothing
         d.key("Tab")
-        d.type("喝水，然后写三件事。")
+        self.type("喝水，然后写三件事。")
         time.sleep(0.3)
         d.screenshot("library-prompt-dialog")
         self.assertEqual(len(self.data().get("prompts", [])), 2)
@@ -163,7 +174,7 @@ class Library(unittest.TestCase):
         # "+ 添加分类" under the list opens the add dialog; Enter in its field saves.
         d.click(self.cx + SIDEBAR_W // 2, self.cy + 680 - 8 - 15)
         self.new_window(panel)
-        d.type("读书 Reading")
+        self.type("读书 Reading")
         time.sleep(0.3)
         d.screenshot("library-category-dialog")
         d.key("Return")
@@ -192,7 +203,7 @@ class Library(unittest.TestCase):
         time.sleep(0.3)
         d.click(self.cx + 10 + 18, self.cy + 26)
         time.sleep(0.2)
-        d.type("周报")
+        self.type("周报")
         time.sleep(0.5)
         d.screenshot("library-search")
         card_x, card_y = self.list_point(40)
