@@ -1,10 +1,12 @@
 #include "popups/md_to_html.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <QChar>
-#include <QVector>
+#include <QLatin1String>
 
 #include "app/style.h"
 
@@ -16,12 +18,44 @@ namespace {
 using Text = std::u32string;
 using View = std::u32string_view;
 
+// Escapes and inline tags travel through the inline steps as single values beyond the last code
+// point and are spelled out once, at the end. No input character can be mistaken for one, and a
+// long code-span tag is not copied by every later step. Like the text they stand for, they
+// contain no marker and are no word character.
+enum Token : char32_t {
+    AMP = 0x110000,
+    LT,
+    GT,
+    CODE_OPEN,
+    CODE_CLOSE,
+    BOLD_OPEN,
+    BOLD_CLOSE,
+    ITALIC_OPEN,
+    ITALIC_CLOSE,
+    STRIKE_OPEN,
+    STRIKE_CLOSE,
+    TOKEN_END
+};
+
+const char* const TOKEN_TEXT[] = {
+    "&amp;",
+    "&lt;",
+    "&gt;",
+    "<code style=\"background:#F0F0F0; padding:1px 5px; border-radius:3px; font-size:13px; "
+    "font-family:Consolas,monospace;\">",
+    "</code>",
+    "<b>",
+    "</b>",
+    "<i>",
+    "</i>",
+    "<s>",
+    "</s>",
+};
+static_assert(sizeof(TOKEN_TEXT) / sizeof(TOKEN_TEXT[0]) == TOKEN_END - AMP, "one text per token");
+
 const char* const CODE_BLOCK_OPEN =
     "<pre style=\"background:#F5F5F5; padding:10px 14px; border-radius:6px; font-size:13px; "
     "font-family:Consolas,monospace; white-space:pre-wrap; color:";
-const char* const CODE_SPAN_OPEN =
-    "<code style=\"background:#F0F0F0; padding:1px 5px; border-radius:3px; font-size:13px; "
-    "font-family:Consolas,monospace;\">";
 const char* const BLANK_LINE = "<p style=\"margin:0; line-height:8px;\">&nbsp;</p>";
 const int HEADING_SIZES[] = {22, 19, 17, 15, 14, 13};
 
@@ -37,31 +71,35 @@ bool is_digit(char32_t c)
 
 bool is_word(char32_t c)
 {
-    return c == U'_' || QChar::isLetterOrNumber(uint(c));
+    return c == U'_' || (c <= QChar::LastValidCodePoint && QChar::isLetterOrNumber(uint(c)));
 }
 
-void append_ascii(Text& out, const char* ascii)
-{
-    for (; *ascii; ++ascii)
-        out.push_back(char32_t(static_cast<unsigned char>(*ascii)));
-}
-
-void append_number(Text& out, int number)
-{
-    append_ascii(out, std::to_string(number).c_str());
-}
-
-void append_escaped(Text& out, View text)
+void escape_into(Text& out, View text)
 {
     for (const char32_t c : text) {
         if (c == U'&')
-            append_ascii(out, "&amp;");
+            out.push_back(AMP);
         else if (c == U'<')
-            append_ascii(out, "&lt;");
+            out.push_back(LT);
         else if (c == U'>')
-            append_ascii(out, "&gt;");
+            out.push_back(GT);
         else
             out.push_back(c);
+    }
+}
+
+// Appends text holding tokens, spelling them out.
+void append_html(QString& out, View text)
+{
+    for (const char32_t c : text) {
+        if (c >= AMP) {
+            out += QLatin1String(TOKEN_TEXT[c - AMP]);
+        } else if (QChar::requiresSurrogates(uint(c))) {
+            out += QChar(QChar::highSurrogate(uint(c)));
+            out += QChar(QChar::lowSurrogate(uint(c)));
+        } else {
+            out += QChar(char16_t(c));
+        }
     }
 }
 
@@ -98,103 +136,131 @@ void for_each_line(const Text& text, OnLine on_line)
 }
 
 // Code spans: a back-quote, one or more characters other than a back-quote, a back-quote.
-Text replace_code_spans(const Text& s)
+// Like every step, writes `out` only when something is replaced, and says whether it did.
+bool replace_code_spans(const Text& s, Text& out)
 {
-    Text out;
-    out.reserve(s.size());
+    bool changed = false;
     std::size_t copied = 0;
     for_each_line(s, [&](std::size_t pos, std::size_t line_end) {
+        const View line = View(s).substr(0, line_end);
         while (true) {
-            const std::size_t open = s.find(U'`', pos);
-            if (open >= line_end)
+            const std::size_t open = line.find(U'`', pos);
+            if (open == View::npos)
                 return;
-            const std::size_t close = s.find(U'`', open + 1);
-            if (close >= line_end)
+            const std::size_t close = line.find(U'`', open + 1);
+            if (close == View::npos)
                 return;
             if (close == open + 1) {  // "``" holds nothing; the second may still open a span
                 pos = close;
                 continue;
             }
+            if (!std::exchange(changed, true))
+                out.clear();
             out.append(s, copied, open - copied);
-            append_ascii(out, CODE_SPAN_OPEN);
+            out.push_back(CODE_OPEN);
             out.append(s, open + 1, close - open - 1);
-            append_ascii(out, "</code>");
+            out.push_back(CODE_CLOSE);
             pos = copied = close + 1;
         }
     });
-    out.append(s, copied, Text::npos);
-    return out;
+    if (changed)
+        out.append(s, copied, Text::npos);
+    return changed;
 }
 
-// Replaces every `marker` content `marker` with the tags around the content: the content is at
+// Replaces every `marker` content `marker` with the tokens around the content: the content is at
 // least one character and the shortest that completes the pair, pairs are taken left to right
 // without overlap. With `word_bounded`, an opening marker must not follow a word character and a
 // closing one must not precede one.
 //
 // Once an opening marker finds no partner, no later one on the same line can (its candidates are
 // a subset), so every line is scanned once.
-Text replace_pairs(const Text& s, View marker, const char* open_tag, const char* close_tag,
+bool replace_pairs(const Text& s, Text& out, View marker, Token open_token, Token close_token,
                    bool word_bounded)
 {
     const std::size_t m = marker.size();
-    const auto marker_at = [&](std::size_t pos, std::size_t line_end) {
-        return pos + m <= line_end && View(s).substr(pos, m) == marker;
-    };
-    const auto opens_at = [&](std::size_t pos, std::size_t line_end) {
-        return marker_at(pos, line_end) && !(word_bounded && pos > 0 && is_word(s[pos - 1]));
-    };
-    const auto closes_at = [&](std::size_t pos, std::size_t line_end) {
-        return marker_at(pos, line_end) && !(word_bounded && pos + m < s.size() && is_word(s[pos + m]));
-    };
-
-    Text out;
-    out.reserve(s.size());
+    bool changed = false;
     std::size_t copied = 0;
     for_each_line(s, [&](std::size_t pos, std::size_t line_end) {
+        const View line = View(s).substr(0, line_end);
+        const auto opens_at = [&](std::size_t at) {
+            return !(word_bounded && at > 0 && is_word(line[at - 1]));
+        };
+        const auto closes_at = [&](std::size_t at) {
+            return !(word_bounded && at + m < line.size() && is_word(line[at + m]));
+        };
         while (true) {
-            std::size_t open = pos;
-            while (open < line_end && !opens_at(open, line_end))
-                ++open;
-            if (open >= line_end)
+            std::size_t open = line.find(marker, pos);
+            while (open != View::npos && !opens_at(open))
+                open = line.find(marker, open + 1);
+            if (open == View::npos)
                 return;
-            std::size_t close = open + m + 1;
-            while (close < line_end && !closes_at(close, line_end))
-                ++close;
-            if (close >= line_end)
+            std::size_t close = line.find(marker, open + m + 1);
+            while (close != View::npos && !closes_at(close))
+                close = line.find(marker, close + 1);
+            if (close == View::npos)
                 return;
+            if (!std::exchange(changed, true))
+                out.clear();
             out.append(s, copied, open - copied);
-            append_ascii(out, open_tag);
+            out.push_back(open_token);
             out.append(s, open + m, close - open - m);
-            append_ascii(out, close_tag);
+            out.push_back(close_token);
             pos = copied = close + m;
         }
     });
-    out.append(s, copied, Text::npos);
-    return out;
+    if (changed)
+        out.append(s, copied, Text::npos);
+    return changed;
 }
 
-Text inline_text(View text)
-{
-    Text escaped;
-    escaped.reserve(text.size());
-    append_escaped(escaped, text);
-    Text s = replace_code_spans(escaped);
-    s = replace_pairs(s, U"**", "<b>", "</b>", false);
-    s = replace_pairs(s, U"__", "<b>", "</b>", false);
-    s = replace_pairs(s, U"*", "<i>", "</i>", false);
-    s = replace_pairs(s, U"_", "<i>", "</i>", true);
-    return replace_pairs(s, U"~~", "<s>", "</s>", false);
-}
+// The seven inline steps. A step that replaces something reads one buffer and writes the other;
+// the two are kept from line to line, so that a long text does not allocate afresh for every
+// step, and a step that finds nothing copies nothing.
+class InlineSteps {
+public:
+    // One line's worth of text after the seven steps, with tokens for escapes and tags; valid
+    // until the next call.
+    const Text& run(View text)
+    {
+        Text* in = &_a;
+        Text* out = &_b;
+        in->clear();
+        in->reserve(text.size());
+        escape_into(*in, text);
+        const auto next = [&](bool changed) {
+            if (changed)
+                std::swap(in, out);
+        };
+        next(replace_code_spans(*in, *out));
+        next(replace_pairs(*in, *out, U"**", BOLD_OPEN, BOLD_CLOSE, false));
+        next(replace_pairs(*in, *out, U"__", BOLD_OPEN, BOLD_CLOSE, false));
+        next(replace_pairs(*in, *out, U"*", ITALIC_OPEN, ITALIC_CLOSE, false));
+        next(replace_pairs(*in, *out, U"_", ITALIC_OPEN, ITALIC_CLOSE, true));
+        next(replace_pairs(*in, *out, U"~~", STRIKE_OPEN, STRIKE_CLOSE, false));
+        return *in;
+    }
 
-Text to_text(const QString& text)
-{
-    const QVector<uint> ucs4 = text.toUcs4();
-    return Text(ucs4.cbegin(), ucs4.cend());
-}
+private:
+    Text _a;
+    Text _b;
+};
 
-QString to_qstring(const Text& text)
+// Code points of [begin, end) into `out`; a lone surrogate becomes U+FFFD.
+void to_text(const QChar* begin, const QChar* end, Text& out)
 {
-    return QString::fromUcs4(text.data(), int(text.size()));
+    out.clear();
+    out.reserve(std::size_t(end - begin));
+    for (const QChar* at = begin; at != end; ++at) {
+        if (at->isHighSurrogate() && at + 1 != end && at[1].isLowSurrogate()) {
+            out.push_back(QChar::surrogateToUcs4(at[0], at[1]));
+            ++at;
+        } else if (at->isSurrogate()) {
+            out.push_back(QChar::ReplacementCharacter);
+        } else {
+            out.push_back(at->unicode());
+        }
+    }
 }
 
 bool is_fence(View stripped)
@@ -261,15 +327,19 @@ bool parse_numbered(View line, Item& item)
 
 class Converter {
 public:
-    Text run(const Text& text)
+    QString run(const QString& text)
     {
-        std::size_t begin = 0;
+        _out.reserve(int(std::min<qint64>(qint64(text.size()) * 3 / 2 + 64, 1 << 28)));
+        // Line by line, so that only the output grows with the text.
+        const QChar* const end = text.constEnd();
+        const QChar* begin = text.constBegin();
         while (true) {
-            const std::size_t end = text.find(U'\n', begin);
-            convert_line(View(text).substr(begin, end == Text::npos ? Text::npos : end - begin));
-            if (end == Text::npos)
+            const QChar* const line_end = std::find(begin, end, QChar(u'\n'));
+            to_text(begin, line_end, _line);
+            convert_line(_line);
+            if (line_end == end)
                 break;
-            begin = end + 1;
+            begin = line_end + 1;
         }
         if (_in_code && _code_lines > 0)
             write_code_block();
@@ -288,24 +358,24 @@ private:
         } else if (_in_code) {
             if (_code_lines++ > 0)
                 _code.push_back(U'\n');
-            append_escaped(_code, line);
+            escape_into(_code, line);
         } else if (parse_heading(line, item)) {
             start_element("<p style=\"font-size:");
-            append_number(_out, item.level_or_size);
-            append_ascii(_out, "px; font-weight:700; margin:8px 0 4px 0;\">");
+            _out += QString::number(item.level_or_size);
+            _out += QLatin1String("px; font-weight:700; margin:8px 0 4px 0;\">");
             finish_with_inline(item.text);
         } else if (is_rule(stripped)) {
             start_element("<hr style=\"border:none; border-top:1px solid ");
-            append_ascii(_out, palette::border);
-            append_ascii(_out, "; margin:8px 0;\">");
+            _out += QLatin1String(palette::border);
+            _out += QLatin1String("; margin:8px 0;\">");
         } else if (parse_bullet(line, item)) {
             start_item(item.level_or_size);
-            _out.append(U"\u2022 ");
+            _out += QStringLiteral("\u2022 ");
             finish_with_inline(item.text);
         } else if (parse_numbered(line, item)) {
             start_item(item.level_or_size);
-            _out.append(item.digits);
-            append_ascii(_out, ". ");
+            append_html(_out, item.digits);
+            _out += QLatin1String(". ");
             finish_with_inline(item.text);
         } else if (stripped.empty()) {
             start_element(BLANK_LINE);
@@ -318,53 +388,59 @@ private:
     void start_element(const char* opening)
     {
         if (_elements++ > 0)
-            _out.push_back(U'\n');
-        append_ascii(_out, opening);
+            _out += QLatin1Char('\n');
+        _out += QLatin1String(opening);
     }
 
     void start_item(int level)
     {
         start_element("<p style=\"margin:2px 0 2px ");
-        append_number(_out, 16 + 16 * level);
-        append_ascii(_out, "px;\">");
+        _out += QString::number(16 + 16 * level);
+        _out += QLatin1String("px;\">");
     }
 
     void finish_with_inline(View text)
     {
-        _out.append(inline_text(text));
-        append_ascii(_out, "</p>");
+        append_html(_out, _inline_steps.run(text));
+        _out += QLatin1String("</p>");
     }
 
     void write_code_block()
     {
         start_element(CODE_BLOCK_OPEN);
-        append_ascii(_out, palette::text);
-        append_ascii(_out, "; border:1px solid ");
-        append_ascii(_out, palette::border);
-        append_ascii(_out, ";\">");
-        _out.append(_code);
-        append_ascii(_out, "</pre>");
+        _out += QLatin1String(palette::text);
+        _out += QLatin1String("; border:1px solid ");
+        _out += QLatin1String(palette::border);
+        _out += QLatin1String(";\">");
+        append_html(_out, _code);
+        _out += QLatin1String("</pre>");
         _code.clear();
         _code_lines = 0;
     }
 
-    Text _out;
-    int _elements = 0;
+    QString _out;
+    Text _line;
+    InlineSteps _inline_steps;
+    std::size_t _elements = 0;
     bool _in_code = false;
     Text _code;  // escaped lines joined by line feeds
-    int _code_lines = 0;
+    std::size_t _code_lines = 0;
 };
 
 }  // namespace
 
 QString md_to_html(const QString& text)
 {
-    return to_qstring(Converter().run(to_text(text)));
+    return Converter().run(text);
 }
 
 QString _inline(const QString& text)
 {
-    return to_qstring(inline_text(to_text(text)));
+    Text line;
+    to_text(text.constBegin(), text.constEnd(), line);
+    QString html;
+    append_html(html, InlineSteps().run(line));
+    return html;
 }
 
 }  // namespace nimbrel

@@ -1,0 +1,282 @@
+// The Markdown backup: one "# category" block per exported category, one "## name `tag`" header
+// per prompt, the stripped content under it.
+#include "library/data_manager.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
+#include <QChar>
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+#include "app/exception_description.h"
+
+namespace {
+
+using Json = DataManager::Json;
+
+const char* const FALLBACK_CATEGORY = "编程";
+const std::size_t MAX_TAGS = 3;
+
+// Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view bytes)
+{
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    const auto continuation = [&](std::size_t at, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return at < n && byte(at) >= low && byte(at) <= high;
+    };
+    while (i < n) {
+        const unsigned char lead = byte(i);
+        if (lead < 0x80) {
+            i += 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            if (!continuation(i + 1))
+                return false;
+            i += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+            if (!continuation(i + 1, low, high) || !continuation(i + 2))
+                return false;
+            i += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+            if (!continuation(i + 1, low, high) || !continuation(i + 2) || !continuation(i + 3))
+                return false;
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The code point of valid UTF-8 starting at `at`; `length` receives its size in bytes.
+char32_t decode_utf8(std::string_view text, std::size_t at, std::size_t& length)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k)
+        code = (code << 6) | (byte(at + k) & 0x3F);
+    return code;
+}
+
+bool is_space(char32_t code)
+{
+    return QChar::isSpace(uint(code));
+}
+
+// Where the code point that ends just before `end` begins.
+std::size_t previous_code_point(std::string_view text, std::size_t end)
+{
+    std::size_t at = end - 1;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
+
+// Start of the white space that ends at `end`, not reaching before `floor`.
+std::size_t space_run_start(std::string_view text, std::size_t end, std::size_t floor)
+{
+    std::size_t length = 0;
+    while (end > floor) {
+        const std::size_t at = previous_code_point(text, end);
+        if (!is_space(decode_utf8(text, at, length)))
+            break;
+        end = at;
+    }
+    return end;
+}
+
+// The text without Unicode white space at either end; the text must be valid UTF-8.
+std::string_view strip(std::string_view text)
+{
+    std::size_t begin = 0;
+    std::size_t length = 0;
+    while (begin < text.size() && is_space(decode_utf8(text, begin, length)))
+        begin += length;
+    const std::size_t end = space_run_start(text, text.size(), begin);
+    return text.substr(begin, end - begin);
+}
+
+bool starts_with(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// A prompt header "name `tag` `tag`": the first three back-quoted runs are the tags; the name is
+// what is left once every run and the white space directly before it are taken out.
+struct PromptHeader {
+    std::string name;
+    std::vector<std::string> tags;
+};
+
+PromptHeader parse_prompt_header(std::string_view header)
+{
+    PromptHeader parsed;
+    std::string name;
+    std::size_t kept = 0;  // header[kept, ...) is not yet copied into the name
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t open = header.find('`', pos);
+        if (open == std::string_view::npos)
+            break;
+        const std::size_t close = header.find('`', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        if (close == open + 1) {  // "``" is no run, but its second back-quote may open one
+            pos = close;
+            continue;
+        }
+        if (parsed.tags.size() < MAX_TAGS)
+            parsed.tags.emplace_back(header.substr(open + 1, close - open - 1));
+        name.append(header.substr(kept, space_run_start(header, open, kept) - kept));
+        kept = pos = close + 1;
+    }
+    name.append(header.substr(kept));
+    parsed.name = std::string(strip(name));
+    return parsed;
+}
+
+std::string string_field(const Json& record, const char* key)
+{
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string prompt_block(const Json& record)
+{
+    std::string block = "## " + string_field(record, "name");
+    const auto tags = record.find("tags");
+    if (tags != record.end() && tags->is_array() && !tags->empty()) {
+        std::string tag_part;
+        for (const Json& tag : *tags) {
+            if (!tag.is_string())
+                continue;
+            tag_part += tag_part.empty() ? "  `" : " `";
+            tag_part += tag.get<std::string>();
+            tag_part += '`';
+        }
+        block += tag_part;
+    }
+    block += "\n\n";
+    block += strip(string_field(record, "content"));
+    block += "\n\n";
+    return block;
+}
+
+std::string read_utf8_file(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw nimbrel::Error("Cannot read " + path + ": " + file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw nimbrel::Error("Cannot read " + path + ": " + file.errorString().toStdString());
+    std::string text = bytes.toStdString();
+    if (!is_valid_utf8(text))
+        throw nimbrel::Error("Not valid UTF-8: " + path);
+    return text;
+}
+
+// Splits at LF, CR LF and lone CR.
+std::vector<std::string_view> split_lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t end = text.find_first_of("\r\n", begin);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(begin));
+            return lines;
+        }
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+}
+
+}  // namespace
+
+void DataManager::export_markdown(const std::string& path)
+{
+    std::unordered_map<std::string, std::string> groups;  // category -> its prompts' text
+    for (const Json& record : prompts)
+        groups[string_field(record, "category")] += prompt_block(record);
+
+    std::string text;
+    for (const std::string& category : categories) {
+        const auto group = groups.find(category);
+        if (group == groups.end())
+            continue;
+        if (!text.empty())
+            text += '\n';
+        text += "# " + category + "\n\n" + group->second;
+    }
+
+    // A failed export must not leave a half-written file in place of an older backup.
+    QSaveFile file(QString::fromStdString(path));
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
+        throw nimbrel::Error("Cannot write " + path + ": " + file.errorString().toStdString());
+}
+
+int DataManager::import_markdown(const std::string& path)
+{
+    const std::string text = read_utf8_file(path);
+
+    std::string category = categories.empty() ? FALLBACK_CATEGORY : categories.front();
+    PromptHeader pending;
+    std::vector<std::string_view> content_lines;
+    int count = 0;
+
+    const auto finish_prompt = [&] {
+        if (!pending.name.empty() && !content_lines.empty()) {
+            std::string content;
+            for (std::size_t i = 0; i < content_lines.size(); ++i) {
+                if (i > 0)
+                    content += '\n';
+                content.append(content_lines[i]);
+            }
+            const std::string_view stripped = strip(content);
+            if (!stripped.empty()) {
+                _insert_new_prompt(pending.name, category, std::string(stripped), pending.tags);
+                ++count;
+            }
+        }
+        pending = PromptHeader();
+        content_lines.clear();
+    };
+
+    for (const std::string_view line : split_lines(text)) {
+        if (starts_with(line, "# ")) {
+            finish_prompt();
+            const std::string_view name = strip(line.substr(2));
+            // A header without a name keeps the current category: an empty name would
+            // read as "all categories" everywhere else.
+            if (name.empty())
+                continue;
+            category = std::string(name);
+            if (std::find(categories.begin(), categories.end(), category) == categories.end())
+                categories.push_back(category);
+        } else if (starts_with(line, "## ")) {
+            finish_prompt();
+            pending = parse_prompt_header(strip(line.substr(3)));
+        } else {
+            content_lines.push_back(line);
+        }
+    }
+    finish_prompt();
+
+    // One write for the whole import instead of one per prompt, as add_prompt would do; the
+    // prompts stay in memory if it fails.
+    _write();
+    return count;
+}
