@@ -48,16 +48,13 @@ protected:
 
 QPushButton* make_delete_button(QWidget* parent)
 {
-    auto* button = new QPushButton(QStringLiteral("删除"), parent);
+    // The primary button's size, cursor and no-default behaviour (Enter must never delete),
+    // in red.
+    auto* button = CardDialog::make_primary_button(QStringLiteral("删除"), parent);
     button->setStyleSheet(QStringLiteral(
-        "QPushButton { min-height: 40px; max-height: 40px; padding: 8px 22px; border-radius: 8px;"
+        "QPushButton { padding: 8px 22px; border-radius: 8px;"
         " font-size: 15px; font-weight: 500; color: white; background: #E53935; border: none; }"
         "QPushButton:hover { background: #C62828; }"));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFixedHeight(40);
-    // Enter must never delete a prompt.
-    button->setAutoDefault(false);
-    button->setDefault(false);
     return button;
 }
 

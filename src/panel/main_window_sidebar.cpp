@@ -214,17 +214,14 @@ void MainWindow::_cat_ctx(const QString& name, const QPoint& pos)
         return;
     switch (it->second) {
     case CategoryMenuEntry::MoveUp:
-        if (move_up(data.categories, key)) {
+    case CategoryMenuEntry::MoveDown: {
+        const bool up = it->second == CategoryMenuEntry::MoveUp;
+        if (up ? move_up(data.categories, key) : move_down(data.categories, key)) {
             data.save();
             _build_sidebar();
         }
         break;
-    case CategoryMenuEntry::MoveDown:
-        if (move_down(data.categories, key)) {
-            data.save();
-            _build_sidebar();
-        }
-        break;
+    }
     case CategoryMenuEntry::Rename:
         _rename_category(name);
         break;

@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -131,6 +133,19 @@ private Q_SLOTS:
             QCOMPARE(f.panel->search_text, QString());
             QCOMPARE(f.panel->search_input->text(), text);  // left as it was
         }
+    }
+
+    void a_search_without_match_says_so()
+    {
+        PanelFixture f({"A", "B"}, sample_prompts());
+        f.panel->_expand_search();
+        QTest::keyClicks(f.panel->search_input, QStringLiteral("zzz"));
+        const auto labels = f.panel->prompt_widget->findChildren<QLabel*>();
+        const bool said = std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+            return label->text() == QStringLiteral("未找到匹配");
+        });
+        QVERIFY(said);
+        QVERIFY(f.dm->get_prompts(std::nullopt, "zzz").empty());
     }
 
     void sort_sets_the_order()

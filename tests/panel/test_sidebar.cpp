@@ -131,15 +131,18 @@ private Q_SLOTS:
     void entering_the_active_row_changes_nothing()
     {
         PanelFixture f({"A", "B"}, sample_prompts());
-        enter(f.row("B"));
+        enter(f.row("A"));
         f.panel->_highlight_anim->stop();
-        QLayoutItem* first_card = f.panel->prompt_inner->itemAt(0);
-        const QPointer<QWidget> card = first_card ? first_card->widget() : nullptr;
-        enter(f.row("B"));
+        QPointer<QWidget> listed;
+        for (int i = 0; i < f.panel->prompt_inner->count() && !listed; ++i)
+            listed = f.panel->prompt_inner->itemAt(i)->widget();
+        QVERIFY(listed);
+        enter(f.row("A"));
         QCOMPARE(f.panel->_highlight_anim->state(), QAbstractAnimation::Stopped);
-        QCOMPARE(f.panel->active_cat, std::optional<QString>(QStringLiteral("B")));
-        if (card)
-            QVERIFY(card->parent());  // the card list was not rebuilt
+        QCOMPARE(f.panel->active_cat, std::optional<QString>(QStringLiteral("A")));
+        QVERIFY(listed && listed->parent());  // the list was not rebuilt
+        enter(f.row("B"));
+        QVERIFY(!listed || !listed->parent());  // switching does rebuild it
     }
 
     void the_mode_is_read_at_every_event()
