@@ -1,11 +1,12 @@
 // What the hotkey costs: the keyboard callbacks, which run for every key event of the desktop,
-// and the time from the second Alt release reaching the hook to the first paint of the window
-// it summons, on an X server of the benchmark's own.
+// and the time from the second Alt release reaching the hook to the first paint of the panel it
+// summons, on an X server of the benchmark's own.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPainter>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
@@ -20,6 +21,10 @@
 #include <vector>
 
 #include "hotkey/hotkey_listener.h"
+#include "library/data_manager.h"
+#include "panel/main_window.h"
+#include "platform/fake/fake_key_injector.h"
+#include "platform/fake/fake_window_system.h"
 #include "platform/fake/input_hook_fake.h"
 
 namespace platform = nimbrel::platform;
@@ -81,29 +86,50 @@ void on_press_with_combination(benchmark::State& state)
 }
 BENCHMARK(on_press_with_combination);
 
-// The summoned window: records when it is painted after being shown.
-class PaintProbe : public QWidget {
+// Notes when widgets of the panel are painted.
+class PaintWatch : public QObject {
 public:
-    PaintProbe()
-    {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
-        resize(600, 420);
-    }
-    std::chrono::steady_clock::time_point painted{};
-    bool waiting = false;
+    explicit PaintWatch(QWidget* panel) : panel_(panel) {}
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0xFA, 0xFA, 0xFA));
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Nimbrel"));
-        if (waiting) {
-            painted = std::chrono::steady_clock::now();
-            waiting = false;
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == panel_) {
+            last = std::chrono::steady_clock::now();
+            if (first < armed)
+                first = last;
         }
+        return false;
     }
+
+    std::chrono::steady_clock::time_point armed{};
+    std::chrono::steady_clock::time_point first{};
+    std::chrono::steady_clock::time_point last{};
+
+private:
+    QWidget* panel_;
 };
+
+void write_library(const QString& path, int count)
+{
+    using Json = nlohmann::ordered_json;
+    Json prompts = Json::array();
+    for (int i = 0; i < count; ++i) {
+        prompts.push_back(Json{{"id", "id-" + std::to_string(i)},
+                               {"name", "提示词 " + std::to_string(i)},
+                               {"content", "请用简洁的语言回答下面的问题，并给出理由。Explain step by step."},
+                               {"category", "分类" + std::to_string(i % 5)},
+                               {"tags", Json::array({"tag"})},
+                               {"use_count", i % 7},
+                               {"created_at", 1700000000.0 + i}});
+    }
+    Json categories = Json::array({"分类0", "分类1", "分类2", "分类3", "分类4"});
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray::fromStdString(
+            Json{{"categories", categories}, {"prompts", prompts}, {"settings", Json::object()}}
+                .dump()));
+}
 
 double median(std::vector<double> values)
 {
@@ -140,29 +166,35 @@ void measure_summon_latency()
     char name[] = "bench_hotkey";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    PaintProbe window;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.json"));
+    write_library(path, 50);
+    DataManager data(path.toStdString());
+    nimbrel::FakeKeyInjector keys;
+    nimbrel::FakeWindowSystem windows;
+    MainWindow panel(data, &keys, &windows);
+    PaintWatch paints(&panel);
+    app.installEventFilter(&paints);
+
     auto hook = std::make_shared<platform::FakeInputHook>();
     HotkeyListener listener("double_alt", {}, hook);
-    listener.start();
+    // Connected first, so it notes the delivery before the panel's own slot runs.
     std::chrono::steady_clock::time_point delivered{};
-    QObject::connect(listener.signal.get(), &HotkeySignal::triggered, &window, [&] {
-        delivered = std::chrono::steady_clock::now();
-        window.waiting = true;
-        window.show();
-        window.raise();
-        window.activateWindow();
-    });
+    QObject::connect(listener.signal.get(), &HotkeySignal::triggered, &panel,
+                     [&] { delivered = std::chrono::steady_clock::now(); });
+    QObject::connect(listener.signal.get(), &HotkeySignal::triggered, &panel,
+                     &MainWindow::toggle_at_cursor);
+    listener.start();
 
-    const int runs = 60;
-    std::vector<double> to_slot;
-    std::vector<double> to_paint;
-    for (int i = 0; i < runs + 5; ++i) {
-        window.hide();
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 30)
-            app.processEvents(QEventLoop::AllEvents, 5);
-        // The double tap arrives on a thread of its own, as from the hook.
+    const auto run_events = [&app](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            app.processEvents(QEventLoop::AllEvents, 2);
+    };
+    // The double tap arrives on a thread of its own, as from the hook; returns the moment
+    // the second release reached the listener.
+    const auto double_tap = [&hook] {
         std::chrono::steady_clock::time_point released;
         std::thread hook_thread([&] {
             hook->tap(platform::KEY_ALT_L);
@@ -172,26 +204,49 @@ void measure_summon_latency()
             hook->release(platform::KEY_ALT_L);
         });
         hook_thread.join();
+        return released;
+    };
+
+    const int runs = 60;
+    std::vector<double> to_slot;
+    std::vector<double> to_first_paint;
+    std::vector<double> to_frame;
+    for (int i = 0; i < runs + 5; ++i) {
+        if (panel.isVisible()) {
+            double_tap();
+            run_events(100);
+        }
+        paints.armed = std::chrono::steady_clock::now();
+        const auto released = double_tap();
         QElapsedTimer wait;
         wait.start();
-        while (window.painted < released && wait.elapsed() < 2000)
+        while (paints.first < released && wait.elapsed() < 2000)
             app.processEvents(QEventLoop::AllEvents, 1);
-        if (window.painted < released || i < 5)  // the first shows map the window: warm-up
+        // The frame is complete once the panel's widgets stop painting for a while.
+        auto quiet_since = paints.last;
+        do {
+            quiet_since = paints.last;
+            run_events(40);
+        } while (paints.last != quiet_since);
+        if (paints.first < released || i < 5)  // the first summons map the window: warm-up
             continue;
         using ms = std::chrono::duration<double, std::milli>;
         to_slot.push_back(ms(delivered - released).count());
-        to_paint.push_back(ms(window.painted - released).count());
+        to_first_paint.push_back(ms(paints.first - released).count());
+        to_frame.push_back(ms(quiet_since - released).count());
     }
     server.kill();
     server.waitForFinished(5000);
     const double frame = 1000.0 / 60.0;
-    std::printf("summon latency over %zu toggles on Xvfb (plain frameless window):\n",
-                to_paint.size());
+    std::printf("summon latency over %zu summons of the panel (50 prompts) on Xvfb:\n",
+                to_frame.size());
     std::printf("  release -> triggered on the interface thread: median %.3f ms\n",
                 median(to_slot));
-    std::printf("  release -> first paint of the window:        median %.3f ms "
+    std::printf("  release -> first paint of the panel:         median %.3f ms "
                 "(%.2f of one 60 Hz frame, goal <= 1.00)\n",
-                median(to_paint), median(to_paint) / frame);
+                median(to_first_paint), median(to_first_paint) / frame);
+    std::printf("  release -> last paint of that frame:         median %.3f ms (%.2f frames)\n",
+                median(to_frame), median(to_frame) / frame);
 }
 
 }  // namespace
