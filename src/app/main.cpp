@@ -11,6 +11,7 @@
 #include "app/single_instance.h"
 #include "app/style.h"
 #include "app/tray_icon.h"
+#include "hotkey/hotkey_listener.h"
 #include "library/data_manager.h"
 #include "panel/main_window.h"
 #include "platform/key_injector.h"
@@ -62,7 +63,19 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
     const std::unique_ptr<nimbrel::WindowSystem> windows = nimbrel::make_window_system();
     MainWindow panel(data, kb_controller, windows.get());
 
-    // The hotkey listener is created and wired here, before the tray.
+    // The stored gesture, with its combination only for "custom". Made after the panel, so it
+    // stops listening before the panel goes.
+    const auto setting = [&data](const char* key) -> std::string {
+        const auto it = data.settings.find(key);
+        return it != data.settings.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const std::string hotkey_id = setting("hotkey");
+    HotkeyListener hotkey(hotkey_id,
+                          hotkey_id == "custom" ? setting("custom_hotkey_combo") : std::string());
+    QObject::connect(hotkey.signal.get(), &HotkeySignal::triggered, &panel,
+                     &MainWindow::toggle_at_cursor);
+    hotkey.start();
+    panel._hotkey_listener = &hotkey;
 
     // Declared after the panel, so it goes first and no menu entry outlives the panel.
     TrayIcon tray(create_tray_icon(paths._LOGO_PATH), hotkey_label(data.settings),
