@@ -174,6 +174,17 @@ void _global_except_hook(const std::vector<std::string>& context)
     std::fflush(stderr);
 }
 
+int run_main(const std::function<int()>& body)
+{
+    try {
+        return body();
+    } catch (...) {
+        log_error("Fatal:\n" + describe_current_exception());
+        _global_except_hook();
+        return 1;
+    }
+}
+
 std::string fatal_signal_record(int signum, long long epoch_ms, long utc_offset_s)
 {
     const SignalSafeText text = signal_record(signum, epoch_ms, utc_offset_s);

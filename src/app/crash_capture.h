@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@ namespace nimbrel {
 // `context` lines (the event being delivered, say) stand for the calls when the exception
 // carries none of its own.
 void _global_except_hook(const std::vector<std::string>& context = {});
+
+// Runs the start-up and the event loop of `main`. A failure writes "Fatal:\n%s", then reaches
+// the crash capture ("Unhandled exception:\n%s" and standard error), and the program ends
+// with status 1; otherwise the body's result is the exit status.
+int run_main(const std::function<int()>& body);
 
 // Installs the process-wide handlers: std::terminate (an exception that escapes everything,
 // on any thread) and the fatal signals SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL, each of

@@ -5,8 +5,6 @@
 
 #include "app/app_paths.h"
 #include "app/crash_capture.h"
-#include "app/error_log.h"
-#include "app/exception_description.h"
 #include "app/nimbrel_application.h"
 #include "app/single_instance.h"
 #include "app/style.h"
@@ -98,12 +96,8 @@ int main(int argc, char** argv)
     // crash capture. Worker threads wrap their bodies in nimbrel::safe_run themselves.
     nimbrel::setup_app_paths();
     nimbrel::install_crash_capture();
-    try {
+    return nimbrel::run_main([&] {
         const std::unique_ptr<nimbrel::KeyInjector> kb_controller = nimbrel::make_key_injector();
         return run(argc, argv, kb_controller.get());
-    } catch (...) {
-        nimbrel::log_error("Fatal:\n" + nimbrel::describe_current_exception());
-        nimbrel::_global_except_hook();
-        return 1;
-    }
+    });
 }

@@ -10,6 +10,7 @@
 
 #include "app/crash_capture.h"
 #include "app/error_log.h"
+#include "app/exception_description.h"
 
 namespace {
 
@@ -89,6 +90,31 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral(" [ERROR] Fatal signal %1:\n").arg(name)),
                  qPrintable(text));
         QVERIFY(text.endsWith(name + QStringLiteral("\n\n")));
+    }
+
+    void failing_start_up_writes_two_records_and_ends_with_1()
+    {
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("error.log"));
+        QVERIFY(nimbrel::open_error_log(log.toStdString()));
+        QCOMPARE(nimbrel::run_main([] { return 0; }), 0);
+        QCOMPARE(nimbrel::run_main([] { return 3; }), 3);
+        QCOMPARE(read_log(log), QString());
+
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        std::freopen("/dev/null", "w", stderr);  // keep the expected description off the output
+        const int status = nimbrel::run_main([]() -> int { throw nimbrel::Error("disk gone"); });
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        QCOMPARE(status, 1);
+        const QString text = read_log(log);
+        QCOMPARE(text.count(QStringLiteral("[ERROR]")), 2);
+        const int fatal = text.indexOf(QStringLiteral(" [ERROR] Fatal:\nTraceback (most recent call last):\n"));
+        const int unhandled = text.indexOf(QStringLiteral(" [ERROR] Unhandled exception:\nTraceback"));
+        QVERIFY2(fatal >= 0 && unhandled > fatal, qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("nimbrel::Error: disk gone\n\n")), 2);
     }
 
     void exception_escaping_a_thread_is_logged_once()

@@ -79,6 +79,21 @@ class Shell(unittest.TestCase):
         self.assertIsNone(nim.proc.poll())
         self.assert_clean_log(nim)
 
+    def test_minimise_button_and_summon_again(self):
+        nim = self.start(pointer=(300, 400))
+        x, y, w, _ = nim.panel_geometry()
+        # The minimise button sits just left of the close button.
+        self.desktop.click(x + w - SHADOW - 1 - 8 - 36 - 4 - 18, y + SHADOW + 1 + 26)
+        self.assertTrue(nim.wait_panel(visible=False))
+        self.assertIsNone(nim.proc.poll())
+        # A single summon brings it back at the pointer (not a hide of the minimised panel).
+        tx, ty, tw, th = nim.tray_icon()
+        self.desktop.click(tx + tw // 2, ty + th // 2)
+        self.assertTrue(nim.wait_panel(visible=True))
+        self.assertTrue(wait_until(lambda: nim.panel_geometry() ==
+                                   expected_window(tx + tw // 2, ty + th // 2)))
+        self.assert_clean_log(nim)
+
     def test_clicking_another_window_hides(self):
         target = self.desktop.start_target()
         self.addCleanup(target.close)
