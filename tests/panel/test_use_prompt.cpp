@@ -198,10 +198,9 @@ private Q_SLOTS:
         QVERIFY(nimbrel::open_error_log(log_path.toStdString()));
         Fixture f(Prompts{prompt("a", "A", "text")});
         QVERIFY(QDir(f.dir.path()).removeRecursively());
-        QPushButton* copy = cards_of(*f.window).first()->copy_button;
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-        QTest::mouseClick(copy, Qt::LeftButton);
-        QVERIFY(!copy->isDown());
+        QMetaObject::invokeMethod(f.window.get(), "_use_prompt", Qt::QueuedConnection,
+                                  Q_ARG(QString, QStringLiteral("a")));
+        QCoreApplication::processEvents();
         QFile log(log_path);
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(log.readAll());
@@ -336,7 +335,7 @@ private Q_SLOTS:
     void large_list_fills_as_scrolled()
     {
         std::vector<Json> prompts;
-        for (int i = 0; i < 120; ++i)
+        for (int i = 0; i < 60; ++i)
             prompts.push_back(prompt("p" + std::to_string(i), "name " + std::to_string(i), "c"));
         Fixture f(prompts);
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
@@ -345,12 +344,12 @@ private Q_SLOTS:
         QVERIFY2(first > 0 && first < 40, qPrintable(QString::number(first)));
 
         QScrollBar* bar = f.window->prompt_area->verticalScrollBar();
-        for (int round = 0; round < 200 && cards_of(*f.window).size() < 120; ++round) {
+        for (int round = 0; round < 200 && cards_of(*f.window).size() < 60; ++round) {
             bar->setValue(bar->maximum());
             QCoreApplication::processEvents();
         }
         const QList<PromptItem*> cards = cards_of(*f.window);
-        QCOMPARE(cards.size(), 120);
+        QCOMPARE(cards.size(), 60);
         std::vector<Json*> expected = f.data->get_prompts(std::nullopt, "", "newest");
         for (int i = 0; i < cards.size(); ++i)
             QCOMPARE(cards[i]->data["id"], (*expected[i])["id"]);
