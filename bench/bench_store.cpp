@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -212,6 +213,23 @@ void BM_Search(benchmark::State& state, const char* needle)
     state.counters["found"] = double(found);
 }
 
+// The physical limit of a search: one memchr over all the searched text, for a byte it lacks.
+void BM_ScanLimit(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    DataManager store(library_file(size).toStdString());
+    std::string all;
+    for (const auto& record : store.prompts) {
+        all += record["name"].get<std::string>();
+        all += record["content"].get<std::string>();
+        for (const auto& tag : record["tags"])
+            all += tag.get<std::string>();
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::memchr(all.data(), '\x01', all.size()));
+    state.counters["MB"] = double(all.size()) / 1e6;
+}
+
 // The first search after an outside save(), which makes every record's text be checked again.
 void BM_SearchAfterSave(benchmark::State& state)
 {
@@ -264,6 +282,7 @@ BENCHMARK(BM_IncrementUse)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Search, no_match, "xyzzy")->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Search, no_match_chinese, "鲸鱼")->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Search, capitals, "Python")->Apply(sizes);
+BENCHMARK(BM_ScanLimit)->Apply(sizes);
 BENCHMARK(BM_SearchAfterSave)->Apply(sizes);
 BENCHMARK(BM_FirstSearch)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_ListAll)->Apply(sizes);
@@ -336,9 +355,10 @@ void print_ratios(const std::map<std::string, double>& ours, const DataManager::
         std::printf("               load %.2f ms, json.loads %.2f ms: %.2fx json.loads' time (<= 1x)\n",
                     load * 1e3, loads * 1e3, loads > 0 ? load / loads : 0);
         std::printf("               increment_use %.2f ms; search (no match) %.3f ms (< 5 ms),"
+                    " one memchr over the same text %.3f ms,"
                     " first search after an outside save %.3f ms\n",
                     get("BM_IncrementUse" + arg) * 1e3, get("BM_Search/no_match" + arg) * 1e3,
-                    get("BM_SearchAfterSave" + arg) * 1e3);
+                    get("BM_ScanLimit" + arg) * 1e3, get("BM_SearchAfterSave" + arg) * 1e3);
     }
 }
 

@@ -131,6 +131,11 @@ Json integer_from_text(const std::string& text)
     return nimbrel::make_raw_number(text);
 }
 
+const void* identity(const Json& record)
+{
+    return record.is_object() ? &record.get_ref<const Json::object_t&>() : nullptr;
+}
+
 std::size_t hash_fields(const std::vector<std::string_view>& fields)
 {
     std::size_t hash = fields.size();
@@ -376,6 +381,7 @@ Json& DataManager::_insert_new_prompt(const std::string& name, const std::string
     record["use_count"] = 0;
     record["created_at"] = _clock();
     prompts.insert(prompts.begin(), std::move(record));
+    _corpus_dirty = true;
     return prompts.front();
 }
 
@@ -482,7 +488,7 @@ bool DataManager::delete_category(const std::string& name)
 const DataManager::SearchEntry& DataManager::_search_entry(const Json& record)
 {
     gather_fields(record, _field_scratch);
-    SearchEntry& entry = _search_cache[&record.get_ref<const Json::object_t&>()];
+    SearchEntry& entry = _search_cache[identity(record)];
     bool valid = entry.fields.size() == _field_scratch.size();
     for (std::size_t i = 0; valid && i < _field_scratch.size(); ++i)
         valid = entry.fields[i].data == _field_scratch[i].data()
@@ -509,8 +515,44 @@ const DataManager::SearchEntry& DataManager::_search_entry(const Json& record)
 
 void DataManager::_forget_search_entry(const Json& record)
 {
-    if (record.is_object())
-        _search_cache.erase(&record.get_ref<const Json::object_t&>());
+    _search_cache.erase(identity(record));
+    _corpus_dirty = true;
+}
+
+void DataManager::_ensure_corpus()
+{
+    bool valid = !_corpus_dirty && _corpus_epoch == _epoch && _corpus_records.size() == prompts.size();
+    for (std::size_t i = 0; valid && i < prompts.size(); ++i)
+        valid = identity(prompts[i]) == _corpus_records[i];
+    if (valid)
+        return;
+    _corpus.clear();
+    _corpus_starts.clear();
+    _corpus_records.clear();
+    for (const Json& record : prompts) {
+        _corpus_records.push_back(identity(record));
+        _corpus_starts.push_back(_corpus.size());
+        if (!record.is_object())
+            continue;
+        const SearchEntry& entry = _search_entry(record);
+        for (const SearchField& field : entry.fields) {
+            _corpus += field.text();
+            _corpus += '\xFF';
+        }
+    }
+    _corpus_starts.push_back(_corpus.size());
+    _corpus_epoch = _epoch;
+    _corpus_dirty = false;
+    if (_search_cache.size() > prompts.size() + 64) {
+        // Drop the entries of records that are gone.
+        std::unordered_map<const void*, SearchEntry> kept;
+        for (const void* record : _corpus_records) {
+            const auto it = _search_cache.find(record);
+            if (it != _search_cache.end())
+                kept.insert(std::move(*it));
+        }
+        _search_cache = std::move(kept);
+    }
 }
 
 std::vector<Json*> DataManager::get_prompts(const std::optional<std::string>& category,
@@ -519,55 +561,57 @@ std::vector<Json*> DataManager::get_prompts(const std::optional<std::string>& ca
     const bool by_category = category && !category->empty();
     const std::string needle = search.empty() ? std::string() : nimbrel::lower_utf8(search);
     const bool alpha = sort_by == "alpha";
-    std::vector<Json*> found;
+    if (!needle.empty() || alpha)
+        _ensure_corpus();
+
+    std::vector<char> matched;
+    if (!needle.empty()) {
+        // One scan over all records; after a match the rest of its record is skipped.
+        matched.assign(prompts.size(), 0);
+        const nimbrel::Needle prepared = nimbrel::prepare_needle(needle);
+        std::size_t record = 0;
+        for (std::size_t at = nimbrel::find_text(_corpus, prepared, 0); at != std::string::npos;
+             at = nimbrel::find_text(_corpus, prepared, _corpus_starts[record + 1])) {
+            while (_corpus_starts[record + 1] <= at)
+                ++record;
+            matched[record] = 1;
+        }
+    }
+    std::vector<std::size_t> found;
     found.reserve(prompts.size());
-    for (Json& record : prompts) {
-        if (!record.is_object())
+    for (std::size_t i = 0; i < prompts.size(); ++i) {
+        const Json& record = prompts[i];
+        if (!record.is_object() || (!needle.empty() && !matched[i]))
             continue;
         if (by_category && string_member(record, "category") != *category)
             continue;
-        if (!needle.empty()) {
-            const SearchEntry& entry = _search_entry(record);
-            const bool match = std::any_of(
-                entry.fields.begin(), entry.fields.end(),
-                [&](const SearchField& field) { return nimbrel::contains_text(field.text(), needle); });
-            if (!match)
-                continue;
-        }
-        found.push_back(&record);
-    }
-    if (_search_cache.size() > 2 * prompts.size() + 64) {
-        // Drop the entries of records that are gone.
-        std::unordered_map<const void*, SearchEntry> kept;
-        for (const Json& record : prompts) {
-            if (!record.is_object())
-                continue;
-            const auto it = _search_cache.find(&record.get_ref<const Json::object_t&>());
-            if (it != _search_cache.end())
-                kept.insert(std::move(*it));
-        }
-        _search_cache = std::move(kept);
+        found.push_back(i);
     }
 
+    std::vector<Json*> result;
+    result.reserve(found.size());
     if (alpha) {
-        std::vector<std::pair<std::string_view, Json*>> keyed;
+        std::vector<std::pair<std::string_view, std::size_t>> keyed;
         keyed.reserve(found.size());
-        for (Json* record : found)
-            keyed.emplace_back(_search_entry(*record).fields.front().text(), record);
+        for (const std::size_t i : found) {
+            const std::string_view text(_corpus.data() + _corpus_starts[i],
+                                        _corpus_starts[i + 1] - _corpus_starts[i]);
+            keyed.emplace_back(text.substr(0, text.find('\xFF')), i);
+        }
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t i = 0; i < keyed.size(); ++i)
-            found[i] = keyed[i].second;
-        return found;
+        for (const auto& entry : keyed)
+            result.push_back(&prompts[entry.second]);
+        return result;
     }
     const char* key = sort_by == "frequency" ? "use_count" : "created_at";
-    std::vector<std::pair<long double, Json*>> keyed;
+    std::vector<std::pair<long double, std::size_t>> keyed;
     keyed.reserve(found.size());
-    for (Json* record : found)
-        keyed.emplace_back(sort_number(*record, key), record);
+    for (const std::size_t i : found)
+        keyed.emplace_back(sort_number(prompts[i], key), i);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        found[i] = keyed[i].second;
-    return found;
+    for (const auto& entry : keyed)
+        result.push_back(&prompts[entry.second]);
+    return result;
 }

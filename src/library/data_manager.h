@@ -83,6 +83,8 @@ private:
     void _set_aside_unreadable();
     const SearchEntry& _search_entry(const Json& record);
     void _forget_search_entry(const Json& record);
+    // Brings the corpus up to date with `prompts`.
+    void _ensure_corpus();
 
     std::string _data_file;
     nimbrel::Clock _clock;
@@ -95,4 +97,12 @@ private:
     unsigned _epoch = 0;
     std::unordered_map<const void*, SearchEntry> _search_cache;
     std::vector<std::string_view> _field_scratch;
+    // Every record's lower-cased fields, one record after another, so that a search is one scan.
+    // Each field ends in 0xFF, a byte that UTF-8 never uses, so no match spans two fields.
+    // Record i spans [_corpus_starts[i], _corpus_starts[i + 1]).
+    std::string _corpus;
+    std::vector<std::size_t> _corpus_starts;
+    std::vector<const void*> _corpus_records;  // the record at each place, to notice moves
+    unsigned _corpus_epoch = 0;
+    bool _corpus_dirty = true;
 };

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace nimbrel {
 
@@ -34,6 +35,19 @@ std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* en
         return 4;
     }
     return 0;
+}
+
+constexpr std::uint64_t ONES = 0x0101010101010101ull;
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
+
+// Whether any of the eight bytes is non-ASCII, a control character, '"' or '\\'.
+bool needs_attention(std::uint64_t word)
+{
+    auto has_zero_byte = [](std::uint64_t x) { return (x - ONES) & ~x & HIGH_BITS; };
+    const std::uint64_t below_space = (word - ONES * 0x20) & ~word & HIGH_BITS;
+    return ((word & HIGH_BITS) | below_space | has_zero_byte(word ^ (ONES * '"'))
+            | has_zero_byte(word ^ (ONES * '\\')))
+           != 0;
 }
 
 template <typename Integer>
@@ -112,6 +126,16 @@ void append_json_string(std::string& out, std::string_view text)
         out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(upto - run));
     };
     while (p < end) {
+        // Eight bytes at a time while they are plain ASCII that needs no escape.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (needs_attention(word))
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
         const unsigned char c = *p;
         if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
             ++p;

@@ -408,6 +408,8 @@ private Q_SLOTS:
         QTest::addRow("beyond the BMP") << QString() << "😀x" << QStringList({"гамма"});
         QTest::addRow("category and search") << "写作" << "a" << QStringList({"Beta", "delta"});
         QTest::addRow("nothing") << QString() << "zzz" << QStringList();
+        QTest::addRow("not across fields") << QString() << "worldx" << QStringList();
+        QTest::addRow("not across records") << QString() << "xbeta" << QStringList();
         QTest::addRow("spaces are taken as given") << QString() << " alpha" << QStringList();
     }
     void get_prompts_filters_and_searches()
