@@ -71,6 +71,16 @@ struct Seen {
         std::lock_guard<std::mutex> lock(mutex);
         return std::exchange(events, {});
     }
+    // Waits until the warm-up events stop arriving, then forgets them.
+    void settle()
+    {
+        int before = -1;
+        while (count() != before) {
+            before = count();
+            QTest::qWait(250);
+        }
+        take();
+    }
     QString joined()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -106,8 +116,7 @@ class TestInputHookX11 : public QObject {
             [&](const Key& k) { seen.add("-" + text(k)); });
         listener->start();
         [&] { QTRY_VERIFY_WITH_TIMEOUT((display_->xdotool({"key", "Escape"}), seen.count() > 0), 5000); }();
-        QTest::qWait(100);
-        seen.take();
+        seen.settle();
         return listener;
     }
 
@@ -167,8 +176,7 @@ private Q_SLOTS:
         Seen second;
         auto a = recording_keyboard(first);
         auto b = recording_keyboard(second);
-        first.take();
-        second.take();
+        first.settle();
         display_->xdotool({"key", "--delay", "20", "Alt_L", "Alt_L"});
         QTRY_COMPARE(first.count(), 4);
         QTRY_COMPARE(second.count(), 4);
@@ -189,8 +197,7 @@ private Q_SLOTS:
         listener->start();
         display.xdotool({"mousemove", "30", "40"});
         QTRY_VERIFY_WITH_TIMEOUT((display.xdotool({"click", "1"}), seen.count() > 0), 5000);
-        QTRY_COMPARE(seen.count() % 2, 0);
-        seen.take();
+        seen.settle();
         display.xdotool({"click", "4"});
         display.xdotool({"click", "2"});
         QTRY_COMPARE(seen.count(), 2);
