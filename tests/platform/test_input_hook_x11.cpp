@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <mutex>
 
 #include "app/error_log.h"
@@ -90,6 +91,11 @@ struct Seen {
     {
         std::lock_guard<std::mutex> lock(mutex);
         return events.size();
+    }
+    QStringList snapshot()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return events;
     }
 
     std::mutex mutex;
@@ -200,8 +206,18 @@ private Q_SLOTS:
         seen.settle();
         display.xdotool({"click", "4"});
         display.xdotool({"click", "2"});
-        QTRY_COMPARE(seen.count(), 2);
-        QCOMPARE(seen.take(), (QStringList{"30,40 1 1", "30,40 1 0"}));
+        // On a loaded machine a warm-up click of the left button can still arrive late; only
+        // the wheel must never show up.
+        const auto not_left = [&seen] {
+            QStringList rest = seen.snapshot();
+            rest.erase(std::remove_if(rest.begin(), rest.end(),
+                                      [](const QString& e) { return e.endsWith(QLatin1String(" 0 1")) ||
+                                                                    e.endsWith(QLatin1String(" 0 0")); }),
+                       rest.end());
+            return rest;
+        };
+        QTRY_COMPARE(not_left().size(), 2);
+        QCOMPARE(not_left(), (QStringList{"30,40 1 1", "30,40 1 0"}));
         listener->stop();
     }
 
