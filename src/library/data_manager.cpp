@@ -285,10 +285,10 @@ void DataManager::save()
     _write();
 }
 
-std::string DataManager::_serialise() const
+void DataManager::_serialise(std::string& out) const
 {
     using nimbrel::append_json_line_break;
-    std::string out;
+    out.clear();
     out.reserve(_last_size + _last_size / 8 + 4096);
     out += '{';
     append_json_line_break(out, 1);
@@ -332,12 +332,12 @@ std::string DataManager::_serialise() const
     nimbrel::append_json(out, settings, 1);
     append_json_line_break(out, 0);
     out += '}';
-    return out;
 }
 
 void DataManager::_write()
 {
-    const std::string text = _serialise();
+    _serialise(_save_text);
+    const std::string& text = _save_text;
     if (_unreadable)
         _set_aside_unreadable();
     const QString path = QString::fromStdString(_data_file);

@@ -79,7 +79,8 @@ private:
     void _load_file(bool& migrated);
     // Serialises the three fields and replaces the data file atomically.
     void _write();
-    std::string _serialise() const;
+    // Replaces `out` with the file's text.
+    void _serialise(std::string& out) const;
     void _set_aside_unreadable();
     const SearchEntry& _search_entry(const Json& record);
     void _forget_search_entry(const Json& record);
@@ -93,6 +94,8 @@ private:
     // The data file exists but could not be loaded: it is set aside before it would be replaced.
     bool _unreadable = false;
     std::size_t _last_size = 0;
+    // The text of the last save, kept so that the next one reuses memory already mapped.
+    std::string _save_text;
     // Raised by every outside save(): records may have been changed in place since.
     unsigned _epoch = 0;
     std::unordered_map<const void*, SearchEntry> _search_cache;

@@ -1,5 +1,7 @@
 #include "library/json_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -40,19 +42,120 @@ std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* en
 constexpr std::uint64_t ONES = 0x0101010101010101ull;
 constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
 
-// Whether any of the eight bytes is non-ASCII, a control character, '"' or '\\'.
-bool needs_attention(std::uint64_t word)
+bool has_zero_byte(std::uint64_t x)
 {
-    auto has_zero_byte = [](std::uint64_t x) { return (x - ONES) & ~x & HIGH_BITS; };
+    return ((x - ONES) & ~x & HIGH_BITS) != 0;
+}
+
+// Whether any of the eight bytes is a control character, '"' or '\\' (bytes from 0x80 up are not).
+bool has_escaped_byte(std::uint64_t word)
+{
     const std::uint64_t below_space = (word - ONES * 0x20) & ~word & HIGH_BITS;
-    return ((word & HIGH_BITS) | below_space | has_zero_byte(word ^ (ONES * '"'))
-            | has_zero_byte(word ^ (ONES * '\\')))
-           != 0;
+    return below_space != 0 || has_zero_byte(word ^ (ONES * '"')) || has_zero_byte(word ^ (ONES * '\\'));
+}
+
+// ASCII bytes that cannot stand in a JSON string as themselves.
+constexpr std::array<bool, 128> ESCAPED = [] {
+    std::array<bool, 128> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    table['"'] = true;
+    table['\\'] = true;
+    return table;
+}();
+
+// Whether `p` starts a three-byte sequence with no overlong or surrogate form to rule out: the
+// whole of CJK and most other scripts, so it is worth checking before the general decoder.
+bool plain_three_byte_sequence(const unsigned char* p, const unsigned char* end)
+{
+    return p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80
+           && (p[2] & 0xC0) == 0x80;
+}
+
+bool is_valid_utf8(const unsigned char* p, const unsigned char* end)
+{
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            // ASCII tends to come in runs: skip eight bytes at a time while they are all ASCII.
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                if (word & HIGH_BITS)
+                    break;
+                p += 8;
+            }
+        } else if (plain_three_byte_sequence(p, end)) {
+            p += 3;
+        } else if (const std::size_t length = utf8_sequence_length(p, end)) {
+            p += length;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void append_escape(std::string& out, unsigned char c)
+{
+    switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\b': out += "\\b"; break;
+    case '\f': out += "\\f"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default: {
+        const char text[] = {'\\', 'u', '0', '0', HEX_DIGITS[c >> 4], HEX_DIGITS[c & 0xF]};
+        out.append(text, sizeof text);
+    }
+    }
+}
+
+// Line break followed by enough spaces for any usual depth, so that one append makes a line's start.
+constexpr std::size_t INDENT_SPACES = 64;
+const std::string& line_start()
+{
+    static const std::string text = std::string(JSON_LINE_BREAK) + std::string(INDENT_SPACES, ' ');
+    return text;
+}
+
+// A rough upper estimate of the text's length, so that the output is allocated once.
+std::size_t estimated_size(const OrderedJson& value, std::size_t depth)
+{
+    const std::size_t line = JSON_LINE_BREAK.size() + 2 * (depth + 1) + 1;
+    switch (value.type()) {
+    case OrderedJson::value_t::object: {
+        std::size_t size = 4 + line;
+        for (const auto& [key, member] : value.get_ref<const OrderedJson::object_t&>())
+            size += line + key.size() + key.size() / 8 + 4 + estimated_size(member, depth + 1);
+        return size;
+    }
+    case OrderedJson::value_t::array: {
+        std::size_t size = 4 + line;
+        for (const auto& element : value.get_ref<const OrderedJson::array_t&>())
+            size += line + estimated_size(element, depth + 1);
+        return size;
+    }
+    case OrderedJson::value_t::string: {
+        const std::size_t length = value.get_ref<const std::string&>().size();
+        return length + length / 8 + 2;
+    }
+    case OrderedJson::value_t::binary:
+        return value.get_binary().size() + 4;
+    default:
+        return 24;
+    }
 }
 
 template <typename Integer>
 void append_integer(std::string& out, Integer value)
 {
+    if (static_cast<std::uint64_t>(value) < 10) {  // also rules out negative values
+        out += static_cast<char>('0' + value);
+        return;
+    }
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
@@ -68,7 +171,7 @@ void append_container(std::string& out, const OrderedJson& value, int depth)
     out += object ? '{' : '[';
     bool first = true;
     if (object) {
-        for (const auto& [key, member] : value.items()) {
+        for (const auto& [key, member] : value.get_ref<const OrderedJson::object_t&>()) {
             if (!first)
                 out += ',';
             first = false;
@@ -78,7 +181,7 @@ void append_container(std::string& out, const OrderedJson& value, int depth)
             append_json(out, member, depth + 1);
         }
     } else {
-        for (const auto& element : value) {
+        for (const auto& element : value.get_ref<const OrderedJson::array_t&>()) {
             if (!first)
                 out += ',';
             first = false;
@@ -112,8 +215,13 @@ std::string raw_number_text(const OrderedJson& value)
 
 void append_json_line_break(std::string& out, int depth)
 {
+    const auto spaces = static_cast<std::size_t>(depth) * 2;
+    if (spaces <= INDENT_SPACES) {
+        out.append(line_start(), 0, JSON_LINE_BREAK.size() + spaces);
+        return;
+    }
     out += JSON_LINE_BREAK;
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out.append(spaces, ' ');
 }
 
 void append_json_string(std::string& out, std::string_view text)
@@ -121,50 +229,51 @@ void append_json_string(std::string& out, std::string_view text)
     out += '"';
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
-    const auto* run = p;  // start of bytes that go out unchanged
+    const auto* run = p;  // start of bytes that go out unchanged, appended in one piece
     auto flush = [&](const unsigned char* upto) {
         out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(upto - run));
     };
-    while (p < end) {
-        // Eight bytes at a time while they are plain ASCII that needs no escape.
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (needs_attention(word))
-                break;
-            p += 8;
+    if (is_valid_utf8(p, end)) {
+        // Only escapes left to find, and non-ASCII text no longer stops the word-wise scan.
+        while (p < end) {
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                if (has_escaped_byte(word))
+                    break;
+                p += 8;
+            }
+            const auto* const stop = std::min(end, p + 8);
+            while (p < stop && (*p >= 0x80 || !ESCAPED[*p]))
+                ++p;
+            if (p < stop) {
+                flush(p);
+                append_escape(out, *p);
+                run = ++p;
+            }
         }
-        if (p == end)
-            break;
+        flush(p);
+        out += '"';
+        return;
+    }
+    while (p < end) {
         const unsigned char c = *p;
-        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
-            ++p;
+        if (c < 0x80) {
+            if (ESCAPED[c]) {
+                flush(p);
+                append_escape(out, c);
+                run = ++p;
+            } else {
+                ++p;
+            }
             continue;
         }
-        if (c >= 0x80) {
-            if (const std::size_t length = utf8_sequence_length(p, end)) {
-                p += length;
-                continue;
-            }
-            flush(p);
-            out += REPLACEMENT_CHARACTER;
-            run = ++p;
+        if (const std::size_t length = utf8_sequence_length(p, end)) {
+            p += length;
             continue;
         }
         flush(p);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\u00";
-            out += HEX_DIGITS[c >> 4];
-            out += HEX_DIGITS[c & 0xF];
-        }
+        out += REPLACEMENT_CHARACTER;
         run = ++p;
     }
     flush(p);
@@ -206,10 +315,12 @@ void append_json_double(std::string& out, double value)
         append_integer(out, magnitude);
         return;
     }
-    std::string digits;
-    digits += mantissa.front();
-    if (mantissa.size() > 2)
-        digits.append(mantissa.substr(2));
+    char digit_buffer[32];
+    std::size_t digit_count = 0;
+    digit_buffer[digit_count++] = mantissa.front();
+    for (std::size_t i = 2; i < mantissa.size(); ++i)
+        digit_buffer[digit_count++] = mantissa[i];
+    const std::string_view digits(digit_buffer, digit_count);
     if (exponent < 0) {
         out += "0.";
         out.append(static_cast<std::size_t>(-exponent - 1), '0');
@@ -222,9 +333,9 @@ void append_json_double(std::string& out, double value)
         out.append(whole - digits.size(), '0');
         out += ".0";
     } else {
-        out.append(digits, 0, whole);
+        out += digits.substr(0, whole);
         out += '.';
-        out.append(digits, whole, std::string::npos);
+        out += digits.substr(whole);
     }
 }
 
@@ -268,6 +379,7 @@ void append_json(std::string& out, const OrderedJson& value, int depth)
 std::string json_text(const OrderedJson& value)
 {
     std::string out;
+    out.reserve(estimated_size(value, 0));
     append_json(out, value);
     return out;
 }

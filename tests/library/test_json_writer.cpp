@@ -89,6 +89,36 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         QCOMPARE(bytes(nimbrel::json_text(OrderedJson(raw.toStdString()))), text);
     }
+    // Long strings are scanned eight bytes at a time: a byte that needs care must be found
+    // wherever it falls in or between those words, in ASCII and in Chinese surroundings.
+    void strings_with_a_special_byte_anywhere_data()
+    {
+        QTest::addColumn<QByteArray>("special");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addRow("quote") << QByteArray("\"") << QByteArray("\\\"");
+        QTest::addRow("backslash") << QByteArray("\\") << QByteArray("\\\\");
+        QTest::addRow("line break") << QByteArray("\n") << QByteArray("\\n");
+        QTest::addRow("unit separator") << QByteArray("\x1f") << QByteArray("\\u001f");
+        QTest::addRow("NUL") << QByteArray("\0", 1) << QByteArray("\\u0000");
+        QTest::addRow("four-byte character") << QByteArray("😀") << QByteArray("😀");
+        QTest::addRow("invalid byte") << QByteArray("\xff") << QByteArray("\xEF\xBF\xBD");
+        QTest::addRow("cut-off character")
+            << QByteArray("\xe4\xb8") << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD");
+    }
+    void strings_with_a_special_byte_anywhere()
+    {
+        QFETCH(QByteArray, special);
+        QFETCH(QByteArray, written);
+        const std::pair<QByteArray, int> fillers[] = {{"abcdefghijklmnopqrstuvwx", 1},
+                                                      {"中文内容说明示例", 3}};  // text, bytes a character
+        for (const auto& [filler, step] : fillers) {
+            for (int at = 0; at <= filler.size(); at += step) {
+                const QByteArray raw = filler.left(at) + special + filler.mid(at);
+                const QByteArray text = '"' + filler.left(at) + written + filler.mid(at) + '"';
+                QCOMPARE(bytes(nimbrel::json_text(OrderedJson(raw.toStdString()))), text);
+            }
+        }
+    }
 
     void layout()
     {
