@@ -119,60 +119,56 @@ struct Panel {
     std::unique_ptr<MainWindow> window;
 };
 
-double build_ms(Panel& panel)
+// The median over RUNS of the time `work` takes; `after` runs untimed after each run.
+template <class Work, class After>
+double median_ms(Work work, After after)
 {
     std::vector<double> times;
     for (int run = 0; run < RUNS; ++run) {
         QElapsedTimer timer;
         timer.start();
-        panel.window->_build_prompts();
+        work();
         times.push_back(ms_since(timer));
-        settle();
+        after();
     }
     return median(times);
+}
+
+double build_ms(Panel& panel)
+{
+    return median_ms([&] { panel.window->_build_prompts(); }, [] { settle(); });
 }
 
 // The store's share of a build: the query alone.
 double query_ms(Panel& panel)
 {
-    std::vector<double> times;
-    for (int run = 0; run < RUNS; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto found = panel.data->get_prompts(std::nullopt, std::string(), "newest");
-        times.push_back(ms_since(timer));
-    }
-    return median(times);
+    return median_ms(
+        [&] {
+            const auto found = panel.data->get_prompts(std::nullopt, std::string(), "newest");
+            (void)found;
+        },
+        [] {});
 }
 
 // The store's share of a use: raising the count and rewriting the file.
 double save_ms(Panel& panel)
 {
-    std::vector<double> times;
-    for (int run = 0; run < RUNS; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        panel.data->increment_use("id-0");
-        times.push_back(ms_since(timer));
-    }
-    return median(times);
+    return median_ms([&] { panel.data->increment_use("id-0"); }, [] {});
 }
 
 double summon_ms(Panel& panel)
 {
-    std::vector<double> times;
-    for (int run = 0; run < RUNS; ++run) {
-        panel.paints.paints = 0;
-        QElapsedTimer timer;
-        timer.start();
-        panel.window->toggle_at_cursor();
-        while (panel.paints.paints == 0)
-            QCoreApplication::processEvents();
-        times.push_back(ms_since(timer));
-        panel.window->toggle_at_cursor();  // hide again
-        settle();
-    }
-    return median(times);
+    return median_ms(
+        [&] {
+            panel.paints.paints = 0;
+            panel.window->toggle_at_cursor();
+            while (panel.paints.paints == 0)
+                QCoreApplication::processEvents();
+        },
+        [&] {
+            panel.window->toggle_at_cursor();  // hide again
+            settle();
+        });
 }
 
 PromptItem* first_card(MainWindow& window)
