@@ -16,8 +16,8 @@
 #include "panel/delay_scheduler.h"
 #include "panel/main_window.h"
 #include "panel/prompt_item.h"
-#include "platform/fake/fake_key_injector.h"
-#include "platform/fake/fake_window_system.h"
+#include "fakes/fake_key_injector.h"
+#include "fakes/fake_window_system.h"
 
 using Json = nlohmann::ordered_json;
 

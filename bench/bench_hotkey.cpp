@@ -23,9 +23,9 @@
 #include "hotkey/hotkey_listener.h"
 #include "library/data_manager.h"
 #include "panel/main_window.h"
-#include "platform/fake/fake_key_injector.h"
-#include "platform/fake/fake_window_system.h"
-#include "platform/fake/input_hook_fake.h"
+#include "fakes/fake_key_injector.h"
+#include "fakes/fake_window_system.h"
+#include "fakes/input_hook_fake.h"
 
 namespace platform = nimbrel::platform;
 

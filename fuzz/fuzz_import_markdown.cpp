@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/exception_description.h"
+#include "base/exception_description.h"
 #include "library/data_manager.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "app/error_log.h"
+#include "base/error_log.h"
 #include "platform/executable_path.h"
 
 namespace nimbrel {

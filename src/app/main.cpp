@@ -4,14 +4,15 @@
 #include <memory>
 
 #include "app/app_paths.h"
-#include "app/crash_capture.h"
+#include "base/crash_capture.h"
 #include "app/nimbrel_application.h"
 #include "app/single_instance.h"
-#include "app/style.h"
+#include "ui/style.h"
 #include "app/tray_icon.h"
 #include "hotkey/hotkey_listener.h"
 #include "library/data_manager.h"
 #include "panel/main_window.h"
+#include "platform/input_hook.h"
 #include "platform/key_injector.h"
 #include "platform/window_system.h"
 
@@ -69,7 +70,8 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
     };
     const std::string hotkey_id = setting("hotkey");
     HotkeyListener hotkey(hotkey_id,
-                          hotkey_id == "custom" ? setting("custom_hotkey_combo") : std::string());
+                          hotkey_id == "custom" ? setting("custom_hotkey_combo") : std::string(),
+                          nimbrel::platform::make_input_hook());
     QObject::connect(hotkey.signal.get(), &HotkeySignal::triggered, &panel,
                      &MainWindow::toggle_at_cursor);
     hotkey.start();

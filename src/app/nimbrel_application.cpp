@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QMetaEnum>
 
-#include "app/crash_capture.h"
+#include "base/crash_capture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/style.h"
+#include "ui/style.h"
 #include "hotkey/hotkey_options.h"
 
 QImage create_tray_icon(const QString& logo_path)

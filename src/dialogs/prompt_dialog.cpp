@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/style.h"
+#include "ui/style.h"
 #include "library/data_manager.h"
 
 using namespace nimbrel;

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/card_dialog.h"
+#include "ui/card_dialog.h"
 
 class DataManager;
 class QComboBox;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/error_log.h"
-#include "app/exception_description.h"
+#include "base/error_log.h"
+#include "base/exception_description.h"
 #include "hotkey/hotkey_options.h"
 #include "platform/key_combination.h"
 

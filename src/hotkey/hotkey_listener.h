@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
+#include "base/clock.h"
 #include "hotkey/atomic_handle.h"
 #include "hotkey/hotkey_signal.h"
 #include "platform/combination_matcher.h"
@@ -24,9 +24,9 @@ public:
     // An empty `hid` arms DEFAULT_HOTKEY. `custom_combo` is used only for "custom". Starts a
     // listener of the hook at once; a failure to make it propagates, except when the session
     // has no hook at all, which is logged once and leaves the listener idle.
-    explicit HotkeyListener(const std::string& hid = {}, const std::string& custom_combo = {},
-                            std::shared_ptr<nimbrel::platform::InputHook> hook = nimbrel::platform::make_input_hook(),
-                            nimbrel::Clock clock = nimbrel::system_time);
+    HotkeyListener(const std::string& hid, const std::string& custom_combo,
+                   std::shared_ptr<nimbrel::platform::InputHook> hook,
+                   nimbrel::Clock clock = nimbrel::system_time);
     ~HotkeyListener();
     HotkeyListener(const HotkeyListener&) = delete;
     HotkeyListener& operator=(const HotkeyListener&) = delete;

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <functional>
 
-#include "app/exception_description.h"
+#include "base/exception_description.h"
 #include "library/json_reader.h"
 #include "library/json_writer.h"
 #include "library/search_text.h"

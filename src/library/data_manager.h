@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/clock.h"
+#include "base/clock.h"
 
 // The library store: the category list, the prompt records and the settings map, held whole in
 // memory, read from data.json once at construction and rewritten whole after every change.

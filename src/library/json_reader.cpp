@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/exception_description.h"
+#include "base/exception_description.h"
 
 namespace nimbrel {
 

@@ -11,7 +11,7 @@
 #include <QSaveFile>
 #include <QString>
 
-#include "app/exception_description.h"
+#include "base/exception_description.h"
 
 namespace {
 

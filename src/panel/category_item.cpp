@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "app/style.h"
+#include "ui/style.h"
 
 using namespace nimbrel;
 

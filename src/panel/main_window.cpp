@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/style.h"
+#include "ui/style.h"
 #include "panel/panel_geometry.h"
 #include "library/data_manager.h"
 #include "platform/window_system.h"

@@ -4,7 +4,7 @@
 #include <QDate>
 #include <QFileDialog>
 
-#include "app/toast.h"
+#include "ui/toast.h"
 #include "library/data_manager.h"
 #include "panel/ignore_deactivate_guard.h"
 

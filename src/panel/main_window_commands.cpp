@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/style.h"
+#include "ui/style.h"
 #include "dialogs/prompt_dialog.h"
 #include "library/data_manager.h"
 #include "panel/category_item.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/style.h"
-#include "app/toast.h"
+#include "ui/style.h"
+#include "ui/toast.h"
 #include "library/data_manager.h"
 #include "panel/card_feed.h"
 #include "panel/delay_scheduler.h"

@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/toast.h"
+#include "ui/toast.h"
 #include "library/data_manager.h"
-#include "panel/category_dialog.h"
+#include "dialogs/category_dialog.h"
 #include "panel/category_item.h"
 #include "panel/category_order.h"
 #include "panel/ignore_deactivate_guard.h"

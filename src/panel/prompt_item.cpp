@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/style.h"
+#include "ui/style.h"
 #include "panel/snippet.h"
 
 using namespace nimbrel;

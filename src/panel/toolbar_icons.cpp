@@ -4,7 +4,7 @@
 #include <QPixmap>
 #include <cmath>
 
-#include "app/style.h"
+#include "ui/style.h"
 #include "panel/main_window.h"
 
 // The toolbar's outline icons, drawn at any size from the 24 px design: a 1.5 px pen with Qt's

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/exception_description.h"
+#include "base/exception_description.h"
 #include "platform/key.h"
 
 // The global input hook: system-wide keyboard and mouse listeners that only observe input

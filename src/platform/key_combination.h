@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/exception_description.h"
+#include "base/exception_description.h"
 #include "platform/key.h"
 
 namespace nimbrel::platform {

@@ -8,7 +8,7 @@
 #include <QChar>
 #include <QLatin1String>
 
-#include "app/style.h"
+#include "ui/style.h"
 
 namespace nimbrel {
 namespace {

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/error_log.h"
-#include "app/exception_description.h"
+#include "base/error_log.h"
+#include "base/exception_description.h"
 #include "app/nimbrel_application.h"
 
 namespace {

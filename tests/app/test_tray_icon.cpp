@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/style.h"
+#include "ui/style.h"
 #include "app/tray_icon.h"
 
 class TestTrayIcon : public QObject {

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/error_log.h"
+#include "base/error_log.h"
 #include "hotkey/hotkey_listener.h"
 #include "hotkey/hotkey_options.h"
-#include "platform/fake/input_hook_fake.h"
+#include "fakes/input_hook_fake.h"
 #include "platform/key_combination.h"
 
 using nimbrel::platform::FakeInputHook;

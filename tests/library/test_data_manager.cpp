@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 #endif
 
-#include "app/exception_description.h"
+#include "base/exception_description.h"
 #include "library/data_manager.h"
 #include "library/json_reader.h"
 

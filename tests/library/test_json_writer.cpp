@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/exception_description.h"
+#include "base/exception_description.h"
 #include "library/json_reader.h"
 #include "library/json_writer.h"
 

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/exception_description.h"
+#include "base/exception_description.h"
 #include "library/data_manager.h"
 
 using Json = DataManager::Json;

@@ -3,8 +3,8 @@
 #include <QDate>
 #include <QFileDialog>
 
-#include "app/exception_description.h"
-#include "app/toast.h"
+#include "base/exception_description.h"
+#include "ui/toast.h"
 #include "dialogs/modal_driver.h"
 #include "test_sidebar_fixture.h"
 

@@ -11,12 +11,12 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/card_dialog.h"
+#include "ui/card_dialog.h"
 #include "library/data_manager.h"
 #include "panel/main_window.h"
 #include "panel/panel_geometry.h"
-#include "platform/fake/fake_key_injector.h"
-#include "platform/fake/fake_window_system.h"
+#include "fakes/fake_key_injector.h"
+#include "fakes/fake_window_system.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/toast.h"
+#include "ui/toast.h"
 #include "dialogs/modal_driver.h"
-#include "panel/category_dialog.h"
+#include "dialogs/category_dialog.h"
 #include "test_sidebar_fixture.h"
 
 using Json = nlohmann::ordered_json;

@@ -11,16 +11,16 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/error_log.h"
-#include "app/exception_description.h"
+#include "base/error_log.h"
+#include "base/exception_description.h"
 #include "app/nimbrel_application.h"
-#include "app/toast.h"
+#include "ui/toast.h"
 #include "library/data_manager.h"
 #include "panel/main_window.h"
 #include "panel/manual_scheduler.h"
 #include "panel/prompt_item.h"
-#include "platform/fake/fake_key_injector.h"
-#include "platform/fake/fake_window_system.h"
+#include "fakes/fake_key_injector.h"
+#include "fakes/fake_window_system.h"
 
 using Json = nlohmann::ordered_json;
 using Events = std::vector<std::string>;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/error_log.h"
+#include "base/error_log.h"
 #include "platform/input_hook.h"
 
 using nimbrel::platform::Key;

@@ -1,4 +1,4 @@
-#include "platform/fake/input_hook_fake.h"
+#include "fakes/input_hook_fake.h"
 
 #include <algorithm>
 #include <utility>

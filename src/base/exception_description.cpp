@@ -1,4 +1,4 @@
-#include "app/exception_description.h"
+#include "base/exception_description.h"
 
 #include <cstdlib>
 #include <cxxabi.h>

@@ -1,7 +1,7 @@
-#include "app/safe_run.h"
+#include "base/safe_run.h"
 
-#include "app/error_log.h"
-#include "app/exception_description.h"
+#include "base/error_log.h"
+#include "base/exception_description.h"
 
 namespace nimbrel {
 

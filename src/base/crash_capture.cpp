@@ -1,4 +1,4 @@
-#include "app/crash_capture.h"
+#include "base/crash_capture.h"
 
 #include <csignal>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include <execinfo.h>
 #include <unistd.h>
 
-#include "app/error_log.h"
-#include "app/exception_description.h"
+#include "base/error_log.h"
+#include "base/exception_description.h"
 
 namespace nimbrel {
 namespace {

@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/error_log.h"
-#include "app/exception_description.h"
-#include "app/safe_run.h"
+#include "base/error_log.h"
+#include "base/exception_description.h"
+#include "base/safe_run.h"
 
 class TestErrorLog : public QObject {
     Q_OBJECT

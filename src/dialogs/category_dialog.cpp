@@ -1,4 +1,4 @@
-#include "panel/category_dialog.h"
+#include "dialogs/category_dialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "app/card_dialog.h"
+#include "ui/card_dialog.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/style.h"
+#include "ui/style.h"
 
 using namespace nimbrel;
 

@@ -1,11 +1,11 @@
-#include "app/toast.h"
+#include "ui/toast.h"
 
 #include <QCursor>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/style.h"
+#include "ui/style.h"
 
 QList<Toast*> Toast::_active_toasts;
 

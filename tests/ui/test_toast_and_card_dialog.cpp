@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/card_dialog.h"
-#include "app/toast.h"
+#include "ui/card_dialog.h"
+#include "ui/toast.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/style.h"
+#include "ui/style.h"
 
 namespace nimbrel {
 

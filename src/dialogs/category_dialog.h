@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/card_dialog.h"
+#include "ui/card_dialog.h"
 
 class QLineEdit;
 

@@ -8,9 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/crash_capture.h"
-#include "app/error_log.h"
-#include "app/exception_description.h"
+#include "base/crash_capture.h"
+#include "base/error_log.h"
+#include "base/exception_description.h"
 
 namespace {
 
