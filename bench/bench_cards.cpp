@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "library/data_manager.h"
-#include "panel/delay_scheduler.h"
+#include "base/delay_scheduler.h"
 #include "panel/main_window.h"
 #include "panel/prompt_item.h"
 #include "fakes/fake_key_injector.h"

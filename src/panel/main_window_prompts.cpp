@@ -14,7 +14,7 @@
 #include "ui/toast.h"
 #include "library/data_manager.h"
 #include "panel/card_feed.h"
-#include "panel/delay_scheduler.h"
+#include "base/delay_scheduler.h"
 #include "panel/main_window.h"
 #include "panel/prompt_item.h"
 #include "platform/key_injector.h"

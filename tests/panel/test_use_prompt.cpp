@@ -17,7 +17,7 @@
 #include "ui/toast.h"
 #include "library/data_manager.h"
 #include "panel/main_window.h"
-#include "panel/manual_scheduler.h"
+#include "fakes/manual_scheduler.h"
 #include "panel/prompt_item.h"
 #include "fakes/fake_key_injector.h"
 #include "fakes/fake_window_system.h"

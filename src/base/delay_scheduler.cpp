@@ -1,4 +1,4 @@
-#include "panel/delay_scheduler.h"
+#include "base/delay_scheduler.h"
 
 #include <QTimer>
 

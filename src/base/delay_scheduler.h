@@ -5,8 +5,9 @@
 
 namespace nimbrel {
 
-// Runs steps after a delay on the event loop. The timed steps of a use go through one, so that
-// tests can put in a scheduler they advance by hand instead of waiting.
+// Runs steps after a delay on the event loop. Timed behaviour (the steps of a use, the popups'
+// timers) goes through one, so that tests can put in a scheduler they advance by hand instead
+// of waiting.
 class DelayScheduler : public QObject {
     Q_OBJECT
 public:

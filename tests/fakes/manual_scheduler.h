@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "panel/delay_scheduler.h"
+#include "base/delay_scheduler.h"
 
 // A scheduler on a clock of its own that tests advance by hand; nothing waits on real time.
 class ManualScheduler : public nimbrel::DelayScheduler {
