@@ -11,6 +11,7 @@
 #include "app/tray_icon.h"
 #include "hotkey/hotkey_listener.h"
 #include "library/data_manager.h"
+#include "library/settings.h"
 #include "panel/main_window.h"
 #include "platform/input_hook.h"
 #include "platform/key_injector.h"
@@ -55,8 +56,8 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
 
     substitute_interface_font();
     QFont font(QString::fromLatin1(nimbrel::UI_FONT_FAMILY));
-    const auto large = data.settings.find("font_size");
-    font.setPointSize(large != data.settings.end() && *large == "large" ? 11 : 10);
+    const nimbrel::Settings settings(data.settings);
+    font.setPointSize(settings.large_font() ? 11 : 10);
     QApplication::setFont(font);
 
     const std::unique_ptr<nimbrel::WindowSystem> windows = nimbrel::make_window_system();
@@ -64,13 +65,10 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
 
     // The stored gesture, with its combination only for "custom". Made after the panel, so it
     // stops listening before the panel goes.
-    const auto setting = [&data](const char* key) -> std::string {
-        const auto it = data.settings.find(key);
-        return it != data.settings.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    const std::string hotkey_id = setting("hotkey");
+    const std::string hotkey_id = settings.hotkey();
     HotkeyListener hotkey(hotkey_id,
-                          hotkey_id == "custom" ? setting("custom_hotkey_combo") : std::string(),
+                          hotkey_id == "custom" ? settings.custom_hotkey_combo().value_or("")
+                                                : std::string(),
                           nimbrel::platform::make_input_hook());
     QObject::connect(hotkey.signal.get(), &HotkeySignal::triggered, &panel,
                      &MainWindow::toggle_at_cursor);

@@ -6,12 +6,10 @@
 #include <QFont>
 #include <QMenu>
 #include <QPainter>
-#include <optional>
-
-#include <nlohmann/json.hpp>
 
 #include "ui/style.h"
 #include "hotkey/hotkey_options.h"
+#include "library/settings.h"
 
 QImage create_tray_icon(const QString& logo_path)
 {
@@ -38,17 +36,10 @@ QImage create_tray_icon(const QString& logo_path)
 
 QString hotkey_label(const nlohmann::ordered_json& settings)
 {
-    const auto text = [&](const char* key) -> std::optional<std::string> {
-        if (!settings.is_object())
-            return std::nullopt;
-        const auto it = settings.find(key);
-        if (it == settings.end() || !it->is_string())
-            return std::nullopt;
-        return it->get<std::string>();
-    };
-    const std::string id = text("hotkey").value_or(DEFAULT_HOTKEY);
+    const nimbrel::Settings stored(settings);
+    const std::string id = stored.hotkey();
     if (id == "custom")
-        return QString::fromStdString(text("custom_hotkey_label").value_or("自定义"));
+        return QString::fromStdString(stored.custom_hotkey_label().value_or("自定义"));
     if (const HotkeyOption* option = find_hotkey_option(id))
         return QString::fromStdString(option->label);
     // An id Nimbrel does not know (a newer version's, say) is shown as it is.

@@ -12,6 +12,7 @@
 
 #include "ui/style.h"
 #include "library/data_manager.h"
+#include "library/prompt_record.h"
 
 using namespace nimbrel;
 
@@ -21,11 +22,8 @@ namespace {
 
 QString string_member(const nlohmann::ordered_json& record, const char* key)
 {
-    if (!record.is_object())
-        return QString();
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                                 : QString();
+    const std::string_view text = PromptRecord(record).text(key);
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
 // A combo box that draws a thin chevron where the style sheet leaves the arrow out.

@@ -6,59 +6,31 @@
 #include <QSaveFile>
 #include <QUuid>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
 
 #include "base/exception_description.h"
+#include "hotkey/hotkey_options.h"
+#include "library/big_number.h"
 #include "library/json_reader.h"
 #include "library/json_writer.h"
+#include "library/prompt_record.h"
 #include "library/search_text.h"
+#include "library/settings.h"
 
 using Json = DataManager::Json;
 
 namespace {
 
-const char* const DEFAULT_HOTKEY = "double_alt";
 const char* const LEGACY_CATEGORY = "默认";
-constexpr std::size_t MAX_TAGS = 3;
-
-Json default_settings()
-{
-    Json settings = Json::object();
-    settings["hotkey"] = DEFAULT_HOTKEY;
-    settings["zoom"] = 1.0;
-    settings["show_use_count"] = true;
-    settings["markdown_render"] = true;
-    settings["cat_click_mode"] = false;
-    settings["ai_links"] = DataManager::DEFAULT_AI_LINKS();
-    settings["font_size"] = "default";
-    settings["snap_enabled"] = true;
-    settings["lightning_enabled"] = false;
-    return settings;
-}
 
 Json first_tags(const DataManager::Tags& tags)
 {
     Json list = Json::array();
     if (tags)
-        for (std::size_t i = 0; i < tags->size() && i < MAX_TAGS; ++i)
+        for (std::size_t i = 0; i < tags->size() && i < nimbrel::MAX_TAGS; ++i)
             list.push_back((*tags)[i]);
     return list;
-}
-
-std::string_view string_member(const Json& record, const char* key)
-{
-    const auto it = record.find(key);
-    if (it == record.end() || !it->is_string())
-        return {};
-    return it->get_ref<const std::string&>();
-}
-
-bool has_id(const Json& record, const std::string& pid)
-{
-    return record.is_object() && record.contains("id") && record["id"].is_string()
-           && record["id"].get_ref<const std::string&>() == pid;
 }
 
 // Non-string entries of a category list are kept as their JSON text rather than dropped.
@@ -74,61 +46,16 @@ std::vector<std::string> category_list(Json& value)
     return list;
 }
 
-// A number's value for sorting; what is not a number counts as 0.
-long double sort_number(const Json& record, const char* key)
+// A number's value for sorting; a missing one counts as 0.
+long double sort_key(const Json& record, const char* key)
 {
     const auto it = record.find(key);
-    if (it == record.end())
-        return 0;
-    const Json& value = *it;
-    long double number = 0;
-    if (value.is_number_integer() && !value.is_number_unsigned())
-        number = static_cast<long double>(value.get<std::int64_t>());
-    else if (value.is_number_unsigned())
-        number = static_cast<long double>(value.get<std::uint64_t>());
-    else if (value.is_number_float())
-        number = value.get<double>();
-    else if (value.is_boolean())
-        number = value.get<bool>() ? 1 : 0;
-    else if (nimbrel::is_raw_number(value))
-        number = std::strtold(nimbrel::raw_number_text(value).c_str(), nullptr);
-    return std::isnan(number) ? 0 : number;
+    return it == record.end() ? 0 : nimbrel::number_for_sort(*it);
 }
 
-// Adds one to a decimal integer given as text, without limit on its size.
-std::string decimal_plus_one(const std::string& text)
+bool is_hotkey_id(const std::string& id)
 {
-    const bool negative = text.size() > 1 && text[0] == '-';
-    std::string digits = text.substr(negative ? 1 : 0);
-    // -n + 1 = -(n - 1); n is never 0 here, as a raw number lies beyond 64 bits
-    const char carry_from = negative ? '0' : '9';
-    const char carry_to = negative ? '9' : '0';
-    std::size_t i = digits.size();
-    while (i > 0 && digits[i - 1] == carry_from)
-        digits[--i] = carry_to;
-    if (i == 0)
-        digits.insert(digits.begin(), '1');
-    else
-        digits[i - 1] = static_cast<char>(digits[i - 1] + (negative ? -1 : 1));
-    if (negative) {
-        const std::size_t nonzero = std::min(digits.find_first_not_of('0'), digits.size() - 1);
-        digits.erase(0, nonzero);
-        return digits == "0" ? digits : "-" + digits;
-    }
-    return digits;
-}
-
-// The integer as a plain 64-bit value when it fits, else as a raw number.
-Json integer_from_text(const std::string& text)
-{
-    std::int64_t signed_value = 0;
-    const char* end = text.data() + text.size();
-    if (auto r = std::from_chars(text.data(), end, signed_value); r.ec == std::errc() && r.ptr == end)
-        return Json(signed_value);
-    std::uint64_t unsigned_value = 0;
-    if (auto r = std::from_chars(text.data(), end, unsigned_value); r.ec == std::errc() && r.ptr == end)
-        return Json(unsigned_value);
-    return nimbrel::make_raw_number(text);
+    return id == "custom" || find_hotkey_option(id);
 }
 
 const void* identity(const Json& record)
@@ -146,14 +73,12 @@ std::size_t hash_fields(const std::vector<std::string_view>& fields)
 
 void gather_fields(const Json& record, std::vector<std::string_view>& fields)
 {
+    const nimbrel::PromptRecord view(record);
     fields.clear();
-    fields.push_back(string_member(record, "name"));
-    fields.push_back(string_member(record, "content"));
-    const auto tags = record.find("tags");
-    if (tags != record.end() && tags->is_array())
-        for (const Json& tag : *tags)
-            if (tag.is_string())
-                fields.push_back(tag.get_ref<const std::string&>());
+    fields.push_back(view.name());
+    fields.push_back(view.content());
+    for (const std::string_view tag : view.tags())
+        fields.push_back(tag);
 }
 
 }  // namespace
@@ -162,26 +87,12 @@ const std::vector<std::string> DataManager::DEFAULT_CATEGORIES = {"编程", "写
 
 const Json& DataManager::DEFAULT_AI_LINKS()
 {
-    static const Json links = [] {
-        Json list = Json::array();
-        const std::pair<const char*, const char*> entries[] = {
-            {"DeepSeek", "https://chat.deepseek.com/"},
-            {"豆包", "https://www.doubao.com/chat/"},
-            {"Kimi", "https://kimi.moonshot.cn/"},
-        };
-        for (const auto& [name, url] : entries) {
-            Json link = Json::object();
-            link["name"] = name;
-            link["url"] = url;
-            list.push_back(std::move(link));
-        }
-        return list;
-    }();
+    static const Json links = nimbrel::links_json(nimbrel::DEFAULT_AI_LINKS);
     return links;
 }
 
 DataManager::DataManager(std::string data_file, nimbrel::Clock clock)
-    : categories(DEFAULT_CATEGORIES), settings(default_settings()),
+    : categories(DEFAULT_CATEGORIES), settings(nimbrel::default_settings()),
       _data_file(std::move(data_file)), _clock(std::move(clock))
 {
     load();
@@ -257,13 +168,12 @@ void DataManager::_load_file(bool& migrated)
             throw nimbrel::Error("The settings are not a map");
         loaded = std::move(*found_settings);
     }
-    const Json defaults = default_settings();
+    const Json defaults = nimbrel::default_settings();
     for (const auto& [key, value] : defaults.items())
         if (!loaded.contains(key))
             loaded[key] = value;
     Json& hotkey = loaded["hotkey"];
-    if (!(hotkey.is_string()
-          && (hotkey == "double_alt" || hotkey == "middle_click" || hotkey == "custom")))
+    if (!hotkey.is_string() || !is_hotkey_id(hotkey.get_ref<const std::string&>()))
         hotkey = DEFAULT_HOTKEY;
     settings = std::move(loaded);
 
@@ -274,7 +184,7 @@ void DataManager::_load_file(bool& migrated)
         if (categories.empty())
             categories = DEFAULT_CATEGORIES;
         for (Json& record : prompts)
-            if (string_member(record, "category") == LEGACY_CATEGORY)
+            if (nimbrel::PromptRecord(record).in_category(LEGACY_CATEGORY))
                 record["category"] = categories.front();
     }
 }
@@ -398,7 +308,7 @@ bool DataManager::edit_prompt(const std::string& pid, const std::string& name,
                               const Tags& tags)
 {
     for (Json& record : prompts) {
-        if (!has_id(record, pid))
+        if (!nimbrel::PromptRecord(record).has_id(pid))
             continue;
         _forget_search_entry(record);
         record["name"] = name;
@@ -414,7 +324,7 @@ bool DataManager::edit_prompt(const std::string& pid, const std::string& name,
 void DataManager::delete_prompt(const std::string& pid)
 {
     const auto removed = std::remove_if(prompts.begin(), prompts.end(), [&](const Json& record) {
-        if (!has_id(record, pid))
+        if (!nimbrel::PromptRecord(record).has_id(pid))
             return false;
         _forget_search_entry(record);
         return true;
@@ -426,35 +336,12 @@ void DataManager::delete_prompt(const std::string& pid)
 std::int64_t DataManager::increment_use(const std::string& pid)
 {
     for (Json& record : prompts) {
-        if (!has_id(record, pid))
+        if (!nimbrel::PromptRecord(record).has_id(pid))
             continue;
         Json& count = record["use_count"];
-        if (count.is_number_float())
-            count = count.get<double>() + 1;
-        else if (count.is_number_unsigned() && count.get<std::uint64_t>() < UINT64_MAX)
-            count = count.get<std::uint64_t>() + 1;
-        else if (count.is_number_integer() && !count.is_number_unsigned()
-                 && count.get<std::int64_t>() < INT64_MAX)
-            count = count.get<std::int64_t>() + 1;
-        else if (count.is_number_integer() && !count.is_number_unsigned())
-            count = static_cast<std::uint64_t>(INT64_MAX) + 1;
-        else if (count.is_number_unsigned())
-            count = nimbrel::make_raw_number("18446744073709551616");
-        else if (nimbrel::is_raw_number(count))
-            count = integer_from_text(decimal_plus_one(nimbrel::raw_number_text(count)));
-        else
-            count = (count.is_boolean() && count.get<bool>()) ? 2 : 1;
+        count = nimbrel::plus_one(count);
         _write();
-        if (count.is_number_unsigned())
-            return static_cast<std::int64_t>(
-                std::min<std::uint64_t>(count.get<std::uint64_t>(), INT64_MAX));
-        if (count.is_number_integer())
-            return count.get<std::int64_t>();
-        const long double value = sort_number(record, "use_count");
-        return value >= static_cast<long double>(INT64_MAX) ? INT64_MAX
-               : value <= static_cast<long double>(INT64_MIN)
-                   ? INT64_MIN
-                   : static_cast<std::int64_t>(value);
+        return nimbrel::clamped_int64(count);
     }
     return 0;
 }
@@ -478,7 +365,7 @@ bool DataManager::delete_category(const std::string& name)
         if (category != name)
             remaining.push_back(category);
     for (Json& record : prompts)
-        if (record.is_object() && string_member(record, "category") == name)
+        if (nimbrel::PromptRecord(record).in_category(name))
             record["category"] = remaining.front();
     categories = std::move(remaining);
     _write();
@@ -583,7 +470,7 @@ std::vector<Json*> DataManager::get_prompts(const std::optional<std::string>& ca
         const Json& record = prompts[i];
         if (!record.is_object() || (!needle.empty() && !matched[i]))
             continue;
-        if (by_category && string_member(record, "category") != *category)
+        if (by_category && !nimbrel::PromptRecord(record).in_category(*category))
             continue;
         found.push_back(i);
     }
@@ -608,7 +495,7 @@ std::vector<Json*> DataManager::get_prompts(const std::optional<std::string>& ca
     std::vector<std::pair<long double, std::size_t>> keyed;
     keyed.reserve(found.size());
     for (const std::size_t i : found)
-        keyed.emplace_back(sort_number(prompts[i], key), i);
+        keyed.emplace_back(sort_key(prompts[i], key), i);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& entry : keyed)

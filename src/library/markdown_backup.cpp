@@ -12,13 +12,13 @@
 #include <QString>
 
 #include "base/exception_description.h"
+#include "library/prompt_record.h"
 
 namespace {
 
 using Json = DataManager::Json;
 
 const char* const FALLBACK_CATEGORY = "编程";
-const std::size_t MAX_TAGS = 3;
 
 // Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view bytes)
@@ -135,7 +135,7 @@ PromptHeader parse_prompt_header(std::string_view header)
             pos = close;
             continue;
         }
-        if (parsed.tags.size() < MAX_TAGS)
+        if (parsed.tags.size() < nimbrel::MAX_TAGS)
             parsed.tags.emplace_back(header.substr(open + 1, close - open - 1));
         name.append(header.substr(kept, space_run_start(header, open, kept) - kept));
         kept = pos = close + 1;
@@ -145,29 +145,19 @@ PromptHeader parse_prompt_header(std::string_view header)
     return parsed;
 }
 
-std::string string_field(const Json& record, const char* key)
+std::string prompt_block(const nimbrel::PromptRecord& record)
 {
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::string prompt_block(const Json& record)
-{
-    std::string block = "## " + string_field(record, "name");
-    const auto tags = record.find("tags");
-    if (tags != record.end() && tags->is_array() && !tags->empty()) {
-        std::string tag_part;
-        for (const Json& tag : *tags) {
-            if (!tag.is_string())
-                continue;
-            tag_part += tag_part.empty() ? "  `" : " `";
-            tag_part += tag.get<std::string>();
-            tag_part += '`';
-        }
-        block += tag_part;
+    std::string block = "## ";
+    block += record.name();
+    std::string tag_part;
+    for (const std::string_view tag : record.tags()) {
+        tag_part += tag_part.empty() ? "  `" : " `";
+        tag_part += tag;
+        tag_part += '`';
     }
+    block += tag_part;
     block += "\n\n";
-    block += strip(string_field(record, "content"));
+    block += strip(record.content());
     block += "\n\n";
     return block;
 }
@@ -207,8 +197,10 @@ std::vector<std::string_view> split_lines(std::string_view text)
 void DataManager::export_markdown(const std::string& path)
 {
     std::unordered_map<std::string, std::string> groups;  // category -> its prompts' text
-    for (const Json& record : prompts)
-        groups[string_field(record, "category")] += prompt_block(record);
+    for (const Json& record : prompts) {
+        const nimbrel::PromptRecord view(record);
+        groups[std::string(view.category())] += prompt_block(view);
+    }
 
     std::string text;
     for (const std::string& category : categories) {
