@@ -1,0 +1,195 @@
+#include "panel/dock_controller.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "base/delay_scheduler.h"
+#include "base/single_shot_timer.h"
+#include "panel/dock_geometry.h"
+#include "panel/dock_strip.h"
+
+namespace nimbrel {
+
+DockController::DockController(QWidget* window, DelayScheduler& scheduler, PointerSource pointer,
+                               ScreenSource screen, QObject* parent)
+    : QObject(parent),
+      _window(window),
+      _scheduler(scheduler),
+      _pointer(std::move(pointer)),
+      _screen(std::move(screen))
+{
+}
+
+DockController::~DockController() = default;
+
+Rect DockController::window_rect() const
+{
+    // The frame, which is what move() places (the same as the client area for the frameless
+    // panel).
+    const QRect g = _window->frameGeometry();
+    return {g.x(), g.y(), g.width(), g.height()};
+}
+
+void DockController::later(int ms, void (DockController::*op)())
+{
+    QPointer<DockController> self(this);
+    _scheduler.after(ms, [self, op] {
+        if (self)
+            (self.data()->*op)();
+    });
+}
+
+SingleShotTimer* DockController::repeating(int ms, void (DockController::*op)())
+{
+    auto* timer = new SingleShotTimer(ms, _scheduler, this);
+    connect(timer, &SingleShotTimer::timeout, this, [this, timer, op] {
+        timer->start();
+        (this->*op)();
+    });
+    return timer;
+}
+
+void DockController::check_edge_snap(bool snap_enabled)
+{
+    if (!snap_enabled) {
+        undock();
+        return;
+    }
+    if (const auto edge = snap_edge(window_rect(), _screen()))
+        dock_to(*edge);
+    else
+        undock();
+}
+
+void DockController::dock_to(const QString& edge)
+{
+    _docked = edge;
+    _dock_hidden = false;
+    const Point to = docked_position(edge, window_rect(), _screen());
+    _window->move(to.x, to.y);
+    if (!_dock_monitor)
+        _dock_monitor = repeating(dock::POLL_INTERVAL, &DockController::poll);
+    if (!_dock_strip)
+        _dock_strip = std::make_unique<DockStrip>();
+    later(dock::FIRST_HIDE_DELAY, &DockController::slide_hide);
+}
+
+void DockController::undock()
+{
+    _docked.reset();
+    _dock_hidden = false;
+    hide_strip();
+    if (_dock_monitor)
+        _dock_monitor->stop();
+}
+
+void DockController::slide_hide()
+{
+    if (!_docked || _dock_hidden || !_window->isVisible())
+        return;
+    _dock_hidden = true;
+    const Rect g = window_rect();
+    const Rect s = _screen();
+    const Point to = away_position(*_docked, g, s);
+    slide_to(to.x, to.y);
+    const Rect strip = dock_strip_rect(*_docked, g, s);
+    show_strip(strip.left, strip.top, strip.width, strip.height);
+    if (_dock_monitor)
+        _dock_monitor->start();
+}
+
+void DockController::slide_show()
+{
+    if (!_docked || !_dock_hidden)
+        return;
+    _dock_hidden = false;
+    hide_strip();
+    const Point to = docked_position(*_docked, window_rect(), _screen());
+    slide_to(to.x, to.y);
+    _window->show();
+    _window->raise();
+    _window->activateWindow();
+}
+
+void DockController::show_strip(int x, int y, int w, int h)
+{
+    if (!_dock_strip)
+        return;
+    _dock_strip->setGeometry(x, y, w, h);
+    _dock_strip->show();
+    _dock_strip->raise();
+}
+
+void DockController::hide_strip()
+{
+    if (_dock_strip)
+        _dock_strip->hide();
+}
+
+void DockController::poll()
+{
+    if (!_docked)
+        return;
+    const Point p = _pointer();
+    if (pointer_at_edge(*_docked, p, _screen()) && _dock_hidden) {
+        slide_show();
+        return;
+    }
+    if (!_dock_hidden && !in_use(p))
+        later(dock::LEAVE_CHECK_DELAY, &DockController::check_leave);
+}
+
+void DockController::check_leave()
+{
+    if (!_docked || _dock_hidden)
+        return;
+    if (!in_use(_pointer()))
+        slide_hide();
+}
+
+bool DockController::in_use(Point p) const
+{
+    // The edge band counts as in use: a pointer resting there beside the panel would otherwise
+    // bring it back at one poll and send it away at the next leave check, over and over.
+    return contains(window_rect(), p) || pointer_at_edge(*_docked, p, _screen());
+}
+
+void DockController::slide_to(int tx, int ty)
+{
+    _slide_target = {tx, ty};
+    if (!_slide_timer)
+        _slide_timer = repeating(dock::SLIDE_INTERVAL, &DockController::slide_tick);
+    _slide_timer->start();
+}
+
+void DockController::slide_tick()
+{
+    const QPoint q = _window->pos();
+    const SlideStep step = slide_step({q.x(), q.y()}, _slide_target);
+    _window->move(step.to.x, step.to.y);
+    if (step.done && _slide_timer)
+        _slide_timer->stop();
+}
+
+void DockController::deactivated()
+{
+    if (_docked && !_dock_hidden)
+        later(dock::DEACTIVATE_HIDE_DELAY, &DockController::slide_hide);
+}
+
+QWidget* DockController::strip() const
+{
+    return _dock_strip.get();
+}
+
+bool DockController::monitoring() const
+{
+    return _dock_monitor && _dock_monitor->is_active();
+}
+
+bool DockController::sliding() const
+{
+    return _slide_timer && _slide_timer->is_active();
+}
+
+}  // namespace nimbrel

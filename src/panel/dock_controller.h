@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "panel/panel_geometry.h"
+
+class QWidget;
+class DockStrip;
+
+namespace nimbrel {
+
+class DelayScheduler;
+class SingleShotTimer;
+
+// Docks the panel window to the left, right or top edge of the screen, slides it away behind
+// that edge when it is not in use, and slides it back when the pointer touches the edge.
+//
+// States: Free (not docked), Docked (flush with its edge, shown) and Away (slid off, a strip
+// marks it). Single-shot checks scheduled here are never cancelled; each looks at the state again
+// when it fires.
+class DockController : public QObject {
+    Q_OBJECT
+public:
+    using PointerSource = std::function<Point()>;
+    using ScreenSource = std::function<Rect()>;
+
+    // `window` is the panel, `scheduler` runs every timer; neither is owned and both outlive
+    // the controller. `pointer` gives the global pointer position, `screen` the rectangle that
+    // every edge test uses.
+    DockController(QWidget* window, DelayScheduler& scheduler, PointerSource pointer,
+                   ScreenSource screen, QObject* parent = nullptr);
+    ~DockController() override;
+
+    // The docked edge ("left", "right", "top"), or no value when free.
+    const std::optional<QString>& docked() const { return _docked; }
+    // True while the docked panel is slid away.
+    bool dock_hidden() const { return _dock_hidden; }
+
+    // After a move: docks to the edge the window ended near, or undocks.
+    void check_edge_snap(bool snap_enabled);
+    void dock_to(const QString& edge);
+    void undock();
+    void slide_hide();
+    void slide_show();
+    void show_strip(int x, int y, int w, int h);
+    void hide_strip();
+    void poll();
+    void check_leave();
+    void slide_to(int tx, int ty);
+    void slide_tick();
+    // The panel lost the activation: unless it is away already, it slides away a moment later.
+    void deactivated();
+
+    // Null until the first docking.
+    QWidget* strip() const;
+    bool monitoring() const;
+    bool sliding() const;
+    Point slide_target() const { return _slide_target; }
+
+private:
+    Rect window_rect() const;
+    // Whether the pointer at `p` keeps a docked panel out: over its window or at its edge.
+    bool in_use(Point p) const;
+    // Runs `op` on this controller `ms` from now, unless the controller is gone by then.
+    void later(int ms, void (DockController::*op)());
+    // A stopped timer that runs `op` every `ms` once started.
+    SingleShotTimer* repeating(int ms, void (DockController::*op)());
+
+    QWidget* _window;
+    DelayScheduler& _scheduler;
+    PointerSource _pointer;
+    ScreenSource _screen;
+    std::optional<QString> _docked;
+    bool _dock_hidden = false;
+    // Repeating timers: each tick starts the next interval. Made at first need, kept.
+    SingleShotTimer* _dock_monitor = nullptr;
+    std::unique_ptr<DockStrip> _dock_strip;
+    Point _slide_target;
+    SingleShotTimer* _slide_timer = nullptr;
+};
+
+}  // namespace nimbrel
