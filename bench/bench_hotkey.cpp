@@ -20,12 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench_util.h"
 #include "hotkey/hotkey_listener.h"
 #include "library/data_manager.h"
 #include "panel/main_window.h"
 #include "fakes/fake_key_injector.h"
 #include "fakes/fake_window_system.h"
 #include "fakes/input_hook_fake.h"
+#include "ratio_reporter.h"
 
 namespace platform = nimbrel::platform;
 
@@ -131,27 +133,6 @@ void write_library(const QString& path, int count)
                 .dump()));
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-// Starts Xvfb on a free display; returns the display name, or empty.
-QByteArray start_xvfb(QProcess& server)
-{
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-        return {};
-    server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    if (!server.waitForStarted(5000))
-        return {};
-    QByteArray number;
-    while (!number.contains('\n') && server.waitForReadyRead(10000))
-        number += server.readAllStandardOutput();
-    number = number.trimmed();
-    return number.isEmpty() ? QByteArray() : ":" + number;
-}
-
 void measure_summon_latency()
 {
     QProcess server;
@@ -251,43 +232,13 @@ void measure_summon_latency()
 
 }  // namespace
 
-// Prints each callback's cost as a multiple of one clock reading measured in the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            cpu_ns_.emplace_back(run.benchmark_name(), run.GetAdjustedCPUTime());
-    }
-
-    void print_ratios() const
-    {
-        double reference = 0;
-        for (const auto& [name, ns] : cpu_ns_) {
-            if (name == "reference_clock_reading")
-                reference = ns;
-        }
-        if (reference <= 0)
-            return;
-        std::printf("cost per event, in clock readings (reference %.1f ns):\n", reference);
-        for (const auto& [name, ns] : cpu_ns_) {
-            if (name != "reference_clock_reading")
-                std::printf("  %-28s %.2f\n", name.c_str(), ns / reference);
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, double>> cpu_ns_;
-};
-
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    reporter.print_ratios();
+    reporter.print_ratios("cost per event");
     measure_summon_latency();
     return 0;
 }
