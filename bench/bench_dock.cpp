@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -29,16 +30,16 @@ namespace {
 const Rect SCREEN{0, 0, 1920, 1080};
 constexpr double FRAME_MS = 1000.0 / 60.0;
 
-// The real timers, noting the moment of every step that moved the watched window: the ticks
+// The real timers, noting the moment of every tick that moved the watched window: the ticks
 // of a slide.
 class TickWatch : public nimbrel::DelayScheduler {
 public:
-    void after(int ms, std::function<void()> step) override
+    std::unique_ptr<nimbrel::RepeatingTimer> every(int ms, std::function<void()> tick) override
     {
-        DelayScheduler::after(ms, [this, step = std::move(step)] {
-            const QPoint before = watched ? watched->pos() : QPoint();
-            step();
-            if (watched && watched->pos() != before)
+        return DelayScheduler::every(ms, [this, tick = std::move(tick)] {
+            const QPoint before = watched->pos();
+            tick();
+            if (watched->pos() != before)
                 ticks.push_back(std::chrono::steady_clock::now());
         });
     }

@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
+
+#include "base/repeating_timer.h"
 
 namespace nimbrel {
 
@@ -15,6 +18,10 @@ public:
 
     // Runs `step` once, `ms` milliseconds from now; pending steps die with the scheduler.
     virtual void after(int ms, std::function<void()> step);
+
+    // A stopped timer that runs `tick` every `ms` milliseconds once started, keeping to its
+    // beat when a tick runs late; its ticks end with the scheduler too.
+    virtual std::unique_ptr<RepeatingTimer> every(int ms, std::function<void()> tick);
 };
 
 }  // namespace nimbrel

@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include "base/delay_scheduler.h"
-#include "base/single_shot_timer.h"
 #include "panel/dock_geometry.h"
 #include "panel/dock_strip.h"
 
@@ -39,16 +38,6 @@ void DockController::later(int ms, void (DockController::*op)())
     });
 }
 
-SingleShotTimer* DockController::repeating(int ms, void (DockController::*op)())
-{
-    auto* timer = new SingleShotTimer(ms, _scheduler, this);
-    connect(timer, &SingleShotTimer::timeout, this, [this, timer, op] {
-        timer->start();
-        (this->*op)();
-    });
-    return timer;
-}
-
 void DockController::check_edge_snap(bool snap_enabled)
 {
     if (!snap_enabled) {
@@ -68,7 +57,7 @@ void DockController::dock_to(const QString& edge)
     const Point to = docked_position(edge, window_rect(), _screen());
     _window->move(to.x, to.y);
     if (!_dock_monitor)
-        _dock_monitor = repeating(dock::POLL_INTERVAL, &DockController::poll);
+        _dock_monitor = _scheduler.every(dock::POLL_INTERVAL, [this] { poll(); });
     if (!_dock_strip)
         _dock_strip = std::make_unique<DockStrip>();
     later(dock::FIRST_HIDE_DELAY, &DockController::slide_hide);
@@ -158,7 +147,7 @@ void DockController::slide_to(int tx, int ty)
 {
     _slide_target = {tx, ty};
     if (!_slide_timer)
-        _slide_timer = repeating(dock::SLIDE_INTERVAL, &DockController::slide_tick);
+        _slide_timer = _scheduler.every(dock::SLIDE_INTERVAL, [this] { slide_tick(); });
     _slide_timer->start();
 }
 

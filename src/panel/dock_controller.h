@@ -14,7 +14,7 @@ class DockStrip;
 namespace nimbrel {
 
 class DelayScheduler;
-class SingleShotTimer;
+class RepeatingTimer;
 
 // Docks the panel window to the left, right or top edge of the screen, slides it away behind
 // that edge when it is not in use, and slides it back when the pointer touches the edge.
@@ -67,8 +67,6 @@ private:
     bool in_use(Point p) const;
     // Runs `op` on this controller `ms` from now, unless the controller is gone by then.
     void later(int ms, void (DockController::*op)());
-    // A stopped timer that runs `op` every `ms` once started.
-    SingleShotTimer* repeating(int ms, void (DockController::*op)());
 
     QWidget* _window;
     DelayScheduler& _scheduler;
@@ -76,11 +74,11 @@ private:
     ScreenSource _screen;
     std::optional<QString> _docked;
     bool _dock_hidden = false;
-    // Repeating timers: each tick starts the next interval. Made at first need, kept.
-    SingleShotTimer* _dock_monitor = nullptr;
+    // Made at first need and kept.
+    std::unique_ptr<RepeatingTimer> _dock_monitor;
     std::unique_ptr<DockStrip> _dock_strip;
     Point _slide_target;
-    SingleShotTimer* _slide_timer = nullptr;
+    std::unique_ptr<RepeatingTimer> _slide_timer;
 };
 
 }  // namespace nimbrel
