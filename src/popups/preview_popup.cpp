@@ -204,8 +204,11 @@ void PreviewPopup::show_beside(const QString& text, const QPoint& anchor_right_t
 void PreviewPopup::_render(const QString& text)
 {
     if (_md_enabled.value_or(true)) {
+        // A style sheet cannot space a label's lines; a block around the elements can, and
+        // each element's own line height (the blank line's) still wins inside it.
         label->setTextFormat(Qt::RichText);
-        label->setText(md_to_html(text));
+        label->setText(QStringLiteral("<div style=\"line-height:160%;\">") + md_to_html(text) +
+                       QStringLiteral("</div>"));
     } else {
         label->setTextFormat(Qt::PlainText);
         label->setText(text);

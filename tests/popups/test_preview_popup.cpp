@@ -10,6 +10,7 @@
 
 #include "base/single_shot_timer.h"
 #include "fakes/manual_scheduler.h"
+#include "popups/md_to_html.h"
 #include "popups/preview_placement.h"
 #include "popups/preview_popup.h"
 
@@ -23,6 +24,13 @@ const int PANEL_H = 500;
 QRect primary_screen()
 {
     return QGuiApplication::primaryScreen()->geometry();
+}
+
+// What the label holds for a text rendered from Markdown: the elements, with the lines spaced.
+QString rich(const QString& text)
+{
+    return QStringLiteral("<div style=\"line-height:160%;\">") + nimbrel::md_to_html(text) +
+           QStringLiteral("</div>");
 }
 
 void send(QWidget& widget, QEvent::Type type)
@@ -194,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(!f.popup.isVisible());
         QVERIFY(!f.popup._editing);
         QCOMPARE(f.popup._current_pid, std::optional<QString>(QStringLiteral("b")));
-        QCOMPARE(f.popup.label->text(), QStringLiteral("<p style=\"margin:3px 0;\">second</p>"));
+        QCOMPARE(f.popup.label->text(), rich(QStringLiteral("second")));
         f.at(t + 249);
         QVERIFY(!f.popup.isVisible());
         f.at(t + 250);
@@ -356,7 +364,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("setting");  // -1: never set
         QTest::addColumn<Qt::TextFormat>("format");
         QTest::addColumn<QString>("shown");
-        const QString bold = QStringLiteral("<p style=\"margin:3px 0;\"><b>x</b></p>");
+        const QString bold = rich(QStringLiteral("**x**"));
         QTest::addRow("never set renders") << -1 << Qt::RichText << bold;
         QTest::addRow("on renders") << 1 << Qt::RichText << bold;
         QTest::addRow("off shows the asterisks") << 0 << Qt::PlainText << QStringLiteral("**x**");
@@ -373,6 +381,8 @@ private Q_SLOTS:
         f.show_shown(QStringLiteral("a"), QStringLiteral("**x**"));
         QCOMPARE(f.popup.label->textFormat(), format);
         QCOMPARE(f.popup.label->text(), shown);
+        QCOMPARE(f.popup.label->text().contains(QStringLiteral("<b>x</b>")),
+                 format == Qt::RichText);
 
         // A save renders the same way.
         f.popup._enter_edit();
