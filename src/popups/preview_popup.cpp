@@ -1,8 +1,8 @@
 #include "popups/preview_popup.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -195,7 +195,7 @@ void PreviewPopup::show_beside(const QString& text, const QPoint& anchor_right_t
     label->setFixedWidth(LABEL_WIDTH);
     label->adjustSize();
 
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect screen = QApplication::primaryScreen()->geometry();
     _target_pos = preview_position(anchor_right_top, width(), panel_height, screen);
     _show_delay->start();
     _hide_timer->stop();
@@ -273,6 +273,12 @@ void PreviewPopup::_enter_edit()
     _edit_btn->setText(QStringLiteral("编辑中…"));
     _edit_btn->setEnabled(false);
     _hide_timer->stop();
+    // A tool-tip window gets no keys unless it is made the active window; the panel knows its
+    // side panel and stays meanwhile.
+    if (QWidget* active = QApplication::activeWindow(); active != this)
+        _focus_owner = active;
+    activateWindow();
+    _editor->setFocus();
 }
 
 void PreviewPopup::_exit_edit()
@@ -282,6 +288,8 @@ void PreviewPopup::_exit_edit()
     _scroll->show();
     _edit_btn->setText(QStringLiteral("编辑"));
     _edit_btn->setEnabled(true);
+    if (isActiveWindow() && _focus_owner && _focus_owner->isVisible())
+        _focus_owner->activateWindow();
 }
 
 void PreviewPopup::_do_save()
@@ -300,6 +308,13 @@ void PreviewPopup::enterEvent(QEvent* event)
 {
     _hide_timer->stop();
     QWidget::enterEvent(event);
+}
+
+void PreviewPopup::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        Q_EMIT activation_lost();
+    QWidget::changeEvent(event);
 }
 
 void PreviewPopup::leaveEvent(QEvent* event)

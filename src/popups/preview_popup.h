@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -85,10 +86,13 @@ public Q_SLOTS:
 Q_SIGNALS:
     void content_saved(const QString& pid, const QString& text);
     void copy_requested(const QString& pid);
+    // The window stopped being the active one (it is active only while the user edits).
+    void activation_lost();
 
 protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Puts `text` into the label as rich text or plain text, by the Markdown flag.
@@ -96,4 +100,6 @@ private:
     void _build();
 
     nimbrel::DelayScheduler* _scheduler = nullptr;
+    // The window that was active when editing began; it gets the activation back afterwards.
+    QPointer<QWidget> _focus_owner;
 };

@@ -300,6 +300,29 @@ private Q_SLOTS:
         QVERIFY(!f.popup.isVisible());
     }
 
+    // A tool-tip window takes keys only as the active window: editing takes the activation and
+    // hands it back to the window that had it.
+    void editing_takes_and_returns_the_activation()
+    {
+        Fixture f;
+        QWidget panel;
+        panel.show();
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        f.show_shown(QStringLiteral("a"));
+        QVERIFY(panel.isActiveWindow());
+
+        QSignalSpy lost(&f.popup, &PreviewPopup::activation_lost);
+        f.popup._edit_btn->click();
+        QVERIFY(QTest::qWaitForWindowActive(&f.popup));
+        QVERIFY(f.popup._editor->hasFocus());
+        QCOMPARE(lost.count(), 0);
+
+        f.popup._save_btn->click();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        QVERIFY(lost.count() >= 1);
+    }
+
     void save_data()
     {
         QTest::addColumn<QString>("typed");
