@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -16,6 +15,7 @@
 #include "base/single_shot_timer.h"
 #include "popups/md_to_html.h"
 #include "popups/preview_placement.h"
+#include "ui/drop_shadow.h"
 #include "ui/style.h"
 
 using namespace nimbrel;
@@ -95,11 +95,7 @@ void PreviewPopup::_build()
     _card->setObjectName(QStringLiteral("preview_card"));
     _card->setStyleSheet(QStringLiteral(
         "QFrame#preview_card { background: white; border-radius: 12px; border: none; }"));
-    auto* shadow = new QGraphicsDropShadowEffect(_card);
-    shadow->setBlurRadius(20);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 35));
-    _card->setGraphicsEffect(shadow);
+    add_drop_shadow(_card, 20, 2, 35);
     outer->addWidget(_card);
 
     auto* card_layout = new QVBoxLayout(_card);
