@@ -1,0 +1,123 @@
+#include "popups/ai_links_popup.h"
+
+#include <QDesktopServices>
+#include <QFrame>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "base/delay_scheduler.h"
+#include "base/error_log.h"
+#include "base/single_shot_timer.h"
+#include "ui/clear_layout.h"
+#include "ui/drop_shadow.h"
+#include "ui/style.h"
+
+using namespace nimbrel;
+
+namespace {
+
+QString row_style()
+{
+    return QStringLiteral(
+               "QPushButton { text-align: left; padding: 10px 18px; border: none;"
+               " border-radius: 6px; font-size: 15px; color: %1; background: transparent; }"
+               "QPushButton:hover { background: %2; }")
+        .arg(palette::text, palette::accent_light);
+}
+
+// The address as the browser gets it, or an invalid URL when it is none: parsed strictly, and
+// it must name its scheme (a bare "example.com" would be taken as a local file).
+QUrl link_url(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() && !url.scheme().isEmpty() ? url : QUrl();
+}
+
+}  // namespace
+
+AILinksPopup::AILinksPopup(DelayScheduler* scheduler)
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint),
+      _scheduler(scheduler ? scheduler : new DelayScheduler(this)),
+      _open_url([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+{
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+
+    _hide_timer = new SingleShotTimer(HIDE_DELAY_MS, *_scheduler, this);
+    connect(_hide_timer, &SingleShotTimer::timeout, this, &QWidget::hide);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 6, 6, 6);
+    _container = new QFrame(this);
+    _container->setObjectName(QStringLiteral("links_card"));
+    _container->setStyleSheet(
+        QStringLiteral("QFrame#links_card { background: white; border-radius: 10px;"
+                       " border: 1px solid %1; }")
+            .arg(palette::border));
+    add_drop_shadow(_container, 20, 4, 25);
+    outer->addWidget(_container);
+
+    _lo = new QVBoxLayout(_container);
+    _lo->setContentsMargins(6, 6, 6, 6);
+    _lo->setSpacing(2);
+}
+
+AILinksPopup::~AILinksPopup() = default;
+
+void AILinksPopup::set_links(const std::vector<LinkRecord>& links)
+{
+    clear_layout(_lo);
+    for (const LinkRecord& link : links) {
+        // "&" would otherwise mark a shortcut letter instead of showing itself.
+        auto* row = new QPushButton(
+            QString::fromStdString(link.name).replace(QLatin1Char('&'), QStringLiteral("&&")),
+            _container);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setStyleSheet(row_style());
+        const QString address = QString::fromStdString(link.url);
+        connect(row, &QPushButton::clicked, this, [this, address] { _open(address); });
+        _lo->addWidget(row);
+    }
+    adjustSize();
+}
+
+void AILinksPopup::show_below(QWidget* widget)
+{
+    move(widget->mapToGlobal(QPoint(0, widget->height() + GAP)));
+    show();
+    _hide_timer->stop();
+}
+
+void AILinksPopup::set_url_opener(UrlOpener opener)
+{
+    _open_url = std::move(opener);
+}
+
+void AILinksPopup::schedule_hide()
+{
+    _hide_timer->start();
+}
+
+void AILinksPopup::_open(const QString& address)
+{
+    const QUrl url = link_url(address);
+    if (url.isValid())
+        _open_url(url);
+    else
+        log_error("Invalid link address '" + address.toStdString() + "'");
+    hide();
+}
+
+void AILinksPopup::enterEvent(QEvent* event)
+{
+    _hide_timer->stop();
+    QWidget::enterEvent(event);
+}
+
+void AILinksPopup::leaveEvent(QEvent* event)
+{
+    _hide_timer->start();
+    QWidget::leaveEvent(event);
+}
