@@ -7,58 +7,12 @@
 
 #include "base/error_log.h"
 #include "platform/input_hook.h"
+#include "platform/private_display.h"
 
 using nimbrel::platform::Key;
 using nimbrel::platform::MouseButton;
 
 namespace {
-
-// A private X server for one test, with xdotool to type on it like a person.
-class PrivateDisplay {
-public:
-    bool start()
-    {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
-            QStandardPaths::findExecutable("xdotool").isEmpty())
-            return false;
-        server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-        if (!server_.waitForStarted(5000))
-            return false;
-        QByteArray number;
-        while (!number.contains('\n') && server_.waitForReadyRead(5000))
-            number += server_.readAllStandardOutput();
-        if (number.trimmed().isEmpty())
-            return false;
-        name_ = ":" + number.trimmed();
-        previous_ = qgetenv("DISPLAY");
-        qputenv("DISPLAY", name_);
-        return true;
-    }
-
-    ~PrivateDisplay()
-    {
-        kill();
-        qputenv("DISPLAY", previous_);
-    }
-
-    void xdotool(const QStringList& args) const
-    {
-        QProcess::execute("xdotool", args);
-    }
-
-    void kill()
-    {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.kill();
-            server_.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess server_;
-    QByteArray name_;
-    QByteArray previous_;
-};
 
 // What the callbacks saw, collected from the listener's thread.
 struct Seen {

@@ -9,59 +9,24 @@
 #include <string>
 
 #include "platform/key_injector.h"
+#include "platform/x11/x_error_trap.h"
 
 namespace nimbrel {
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
+using platform::XConnection;
+using platform::XErrorTrap;
+
 
 struct XFreer {
     void operator()(void* data) const { XFree(data); }
 };
 
-// Catches the X errors of the calls made while it lives instead of letting Xlib's default handler
-// end the program; the previous handler is restored after.
-class ScopedErrorTrap {
-public:
-    explicit ScopedErrorTrap(Display* display) : _display(display)
-    {
-        XSync(_display, False);
-        _error_code = 0;
-        _previous = XSetErrorHandler(&ScopedErrorTrap::handle);
-    }
-    ~ScopedErrorTrap() { XSetErrorHandler(_previous); }
-    ScopedErrorTrap(const ScopedErrorTrap&) = delete;
-    ScopedErrorTrap& operator=(const ScopedErrorTrap&) = delete;
-
-    // Waits for the server to have handled every request so far; the first error code, or 0.
-    int sync()
-    {
-        XSync(_display, False);
-        return _error_code;
-    }
-
-private:
-    static int handle(Display*, XErrorEvent* event)
-    {
-        if (_error_code == 0)
-            _error_code = event->error_code;
-        return 0;
-    }
-
-    static int _error_code;
-    Display* _display;
-    XErrorHandler _previous = nullptr;
-};
-
-int ScopedErrorTrap::_error_code = 0;
-
 class X11KeyInjector : public KeyInjector {
 public:
     ~X11KeyInjector() override
     {
-        if (_display)
+        if (_connection)
             restore_borrowed_key();
     }
 
@@ -93,16 +58,16 @@ public:
 private:
     Display* display()
     {
-        if (_display)
-            return _display.get();
-        std::unique_ptr<Display, DisplayCloser> opened(XOpenDisplay(nullptr));
-        if (!opened)
+        if (_connection)
+            return _connection->get();
+        auto opened = std::make_unique<XConnection>();
+        if (!opened->get())
             throw std::runtime_error("cannot open the X display");
         int event_base = 0, error_base = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(opened.get(), &event_base, &error_base, &major, &minor))
+        if (!XTestQueryExtension(opened->get(), &event_base, &error_base, &major, &minor))
             throw std::runtime_error("the X server has no XTEST extension");
-        _display = std::move(opened);
-        return _display.get();
+        _connection = std::move(opened);
+        return _connection->get();
     }
 
     void send(Key key, bool down)
@@ -120,7 +85,7 @@ private:
         } else {
             code = _pressed_v != 0 ? _pressed_v : key_for_v(dpy);
         }
-        ScopedErrorTrap trap(dpy);
+        XErrorTrap trap(dpy);
         const bool sent = XTestFakeKeyEvent(dpy, code, down ? True : False, CurrentTime) != 0;
         const int error = trap.sync();
         if (!sent || error != 0)
@@ -159,7 +124,7 @@ private:
         if (spare == 0)
             throw std::runtime_error("the keyboard map has no \"v\" and no spare key code");
         KeySym v_syms[2] = {XK_v, XK_V};
-        ScopedErrorTrap trap(dpy);
+        XErrorTrap trap(dpy);
         XChangeKeyboardMapping(dpy, spare, 2, v_syms, 1);
         if (const int error = trap.sync())
             throw std::runtime_error("cannot map a spare key code to \"v\" (X error "
@@ -173,13 +138,13 @@ private:
         if (_borrowed == 0)
             return;
         KeySym none[1] = {NoSymbol};
-        ScopedErrorTrap trap(_display.get());
-        XChangeKeyboardMapping(_display.get(), _borrowed, 1, none, 1);
+        XErrorTrap trap(_connection->get());
+        XChangeKeyboardMapping(_connection->get(), _borrowed, 1, none, 1);
         trap.sync();
         _borrowed = 0;
     }
 
-    std::unique_ptr<Display, DisplayCloser> _display;
+    std::unique_ptr<XConnection> _connection;
     KeyCode _borrowed = 0;
     KeyCode _pressed_v = 0;
 };

@@ -4,37 +4,17 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "platform/x11/x_error_trap.h"
+
 namespace nimbrel {
 namespace {
 
-// Swallows the X errors of the calls made while it lives (a window may vanish at any moment),
-// and restores the previous handler.
-class IgnoreXErrors {
-public:
-    explicit IgnoreXErrors(Display* display) : _display(display)
-    {
-        XSync(_display, False);
-        _previous = XSetErrorHandler(&IgnoreXErrors::ignore);
-    }
-    ~IgnoreXErrors()
-    {
-        XSync(_display, False);
-        XSetErrorHandler(_previous);
-    }
-    IgnoreXErrors(const IgnoreXErrors&) = delete;
-    IgnoreXErrors& operator=(const IgnoreXErrors&) = delete;
-
-private:
-    static int ignore(Display*, XErrorEvent*) { return 0; }
-    Display* _display;
-    int (*_previous)(Display*, XErrorEvent*) = nullptr;
-};
-
 // Window activation through the window manager's standard requests (EWMH), on a connection of
-// its own so that Qt's connection is never touched from here.
+// its own so that Qt's connection is never touched from here. A window may vanish at any
+// moment: the connection swallows the errors that follow.
 class X11WindowSystem : public WindowSystem {
 public:
-    X11WindowSystem() : _display(XOpenDisplay(nullptr))
+    X11WindowSystem() : _display(_connection.get())
     {
         if (!_display)
             return;
@@ -55,7 +35,6 @@ public:
             return;
         if (_time_window)
             XDestroyWindow(_display, _time_window);
-        XCloseDisplay(_display);
     }
 
     X11WindowSystem(const X11WindowSystem&) = delete;
@@ -65,7 +44,6 @@ public:
     {
         if (!_display)
             return 0;
-        IgnoreXErrors guard(_display);
         if (const Window active = window_property(_root, _net_active_window))
             return active;
         Window focus = 0;
@@ -80,7 +58,6 @@ public:
     {
         if (!_display || window == 0)
             return false;
-        IgnoreXErrors guard(_display);
         const Time time = server_time();
         if (window_manager_running()) {
             XEvent event{};
@@ -112,7 +89,6 @@ public:
     {
         if (!_display || window == 0 || !window_manager_running())
             return false;
-        IgnoreXErrors guard(_display);
         const Status ok = XIconifyWindow(_display, static_cast<Window>(window),
                                          DefaultScreen(_display));
         XFlush(_display);
@@ -195,6 +171,7 @@ private:
         return event.xproperty.time;
     }
 
+    platform::XConnection _connection;
     Display* _display = nullptr;
     Window _root = 0;
     Window _time_window = 0;
