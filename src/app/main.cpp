@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QFont>
+#include <QGuiApplication>
 #include <QIcon>
 #include <memory>
 
@@ -8,11 +9,13 @@
 #include "app/nimbrel_application.h"
 #include "app/single_instance.h"
 #include "ui/style.h"
+#include "ui/translucency.h"
 #include "app/tray_icon.h"
 #include "hotkey/hotkey_listener.h"
 #include "library/data_manager.h"
 #include "library/settings.h"
 #include "panel/main_window.h"
+#include "platform/compositor.h"
 #include "platform/input_hook.h"
 #include "platform/key_injector.h"
 #include "platform/window_system.h"
@@ -50,6 +53,13 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
     if (instance.hand_over())
         return 0;
     instance.listen();
+
+    // On X11 translucent windows need a compositing manager; the windows ask at every show.
+    std::unique_ptr<nimbrel::platform::Compositor> compositor;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        compositor = nimbrel::platform::make_compositor();
+        nimbrel::set_translucency_probe([probe = compositor.get()] { return probe->running(); });
+    }
 
     app.setWindowIcon(window_icon(paths));
     DataManager data(paths.DATA_FILE.toStdString());

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ui/style.h"
+#include "ui/translucency.h"
 
 using namespace nimbrel;
 
@@ -35,6 +36,7 @@ CardDialog::CardDialog(QWidget* parent, int width, const QString& title, int tit
     shadow->setColor(QColor(0, 0, 0, 30));
     _card->setGraphicsEffect(shadow);
     outer->addWidget(_card);
+    shape_to_card_without_compositor(this, _card, 12, Qt::white);
 
     _content = new QVBoxLayout(_card);
     _content->setContentsMargins(32, 28, 32, 28);

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui/style.h"
+#include "ui/translucency.h"
 
 QList<Toast*> Toast::_active_toasts;
 
@@ -23,6 +24,7 @@ Toast::Toast(const QString& text)
                                         " border-radius: 10px; }")
                              .arg(nimbrel::palette::accent));
     layout->addWidget(label);
+    nimbrel::shape_to_card_without_compositor(this, label, 10, QColor(nimbrel::palette::accent));
     adjustSize();
     _timer = new QTimer(this);
     _timer->setSingleShot(true);

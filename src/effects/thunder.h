@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "base/clock.h"
+
+namespace nimbrel {
+
+namespace platform {
+class SoundPlayer;
+}
+
+// Runs a step once, `ms` milliseconds from now, on the interface thread.
+using Later = std::function<void(int ms, std::function<void()> step)>;
+
+// The sound file of the thunder, looked for beside the program.
+inline constexpr const char* SFX_FILE_NAME = "yx.mp3";
+
+// What the thunder sound needs from the program.
+struct Thunder {
+    // Lives as long as the program; none means no sound.
+    platform::SoundPlayer* player = nullptr;
+    // The sound file (SFX_FILE_NAME in the program's directory); optional.
+    QString sfx_file;
+    // Schedules the close; an empty one uses a single-shot timer of the application.
+    Later later;
+    Clock clock = system_time;
+};
+
+// Starts the thunder asynchronously and returns at once: opens the file under the alias "sfx_"
+// plus the time in milliseconds, plays it from the start, and closes it 5000 ms later (which
+// stops it, whatever its length), even when the effect that started it is long gone. Without
+// the file nothing happens; a sound that fails stays silent.
+void _play_sfx(const Thunder& thunder);
+
+}  // namespace nimbrel
