@@ -1,12 +1,11 @@
 """Working with the library from the panel: categories and prompts added through the dialogs,
 switching by hovering, reordering by dragging, searching, and data.json after each step."""
 
-import struct
 import time
 import unittest
-import zlib
 
 from harness import Desktop, Nimbrel, wait_until
+from screen import read_png
 
 SHADOW = 16
 TOOLBAR_H = 52
@@ -23,52 +22,6 @@ DATA = {
     ],
     "settings": {},
 }
-
-
-def read_png(path):
-    """(width, height, pixel) of an 8-bit RGB or RGBA PNG; pixel(x, y) gives (r, g, b)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, idat, width, height, channels = 8, b"", 0, 0, 3
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and colour in (2, 6), "unexpected PNG format"
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = prev[i]
-            c = prev[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xFF
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[i] = (line[i] + pred) & 0xFF
-        rows.append(line)
-        prev = line
-
-    def pixel(x, y):
-        row = rows[y]
-        return tuple(row[x * channels:x * channels + 3])
-
-    return width, height, pixel
 
 
 class Library(unittest.TestCase):
