@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "base/delay_scheduler.h"
 #include "platform/sound_player.h"
 
 namespace nimbrel {
@@ -35,8 +36,8 @@ void _play_sfx(const Thunder& thunder)
         } catch (...) {
         }
     };
-    if (thunder.later)
-        thunder.later(SFX_CLOSE_MS, std::move(close));
+    if (thunder.scheduler)
+        thunder.scheduler->after(SFX_CLOSE_MS, std::move(close));
     else
         QTimer::singleShot(SFX_CLOSE_MS, QCoreApplication::instance(), std::move(close));
 }

@@ -1,18 +1,16 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 #include "base/clock.h"
 
 namespace nimbrel {
 
+class DelayScheduler;
+
 namespace platform {
 class SoundPlayer;
 }
-
-// Runs a step once, `ms` milliseconds from now, on the interface thread.
-using Later = std::function<void(int ms, std::function<void()> step)>;
 
 // The sound file of the thunder, looked for beside the program.
 inline constexpr const char* SFX_FILE_NAME = "yx.mp3";
@@ -23,8 +21,9 @@ struct Thunder {
     platform::SoundPlayer* player = nullptr;
     // The sound file (SFX_FILE_NAME in the program's directory); optional.
     QString sfx_file;
-    // Schedules the close; an empty one uses a single-shot timer of the application.
-    Later later;
+    // Runs the close; it must live as long as the program. Without one, a single-shot timer of
+    // the application does.
+    DelayScheduler* scheduler = nullptr;
     Clock clock = system_time;
 };
 

@@ -42,7 +42,7 @@ class TestLightningEffect : public QObject {
 
     LightningEffect* make_effect(std::uint64_t seed)
     {
-        return new LightningEffect(Thunder{&_player, QString(), {}, system_time}, RandomSource(seed));
+        return new LightningEffect(Thunder{&_player, QString(), nullptr, system_time}, RandomSource(seed));
     }
 
     // A fired effect whose timer the test drives by hand.

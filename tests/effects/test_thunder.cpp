@@ -7,43 +7,21 @@
 #include "effects/lightning_effect.h"
 #include "effects/thunder.h"
 #include "fakes/fake_sound_player.h"
+#include "fakes/manual_scheduler.h"
 
 using nimbrel::FakeSoundPlayer;
 using nimbrel::Thunder;
-
-namespace {
-
-// Steps scheduled for later, run when the test says so.
-struct Scheduled {
-    QList<int> delays;
-    std::vector<std::function<void()>> steps;
-
-    nimbrel::Later later()
-    {
-        return [this](int ms, std::function<void()> step) {
-            delays << ms;
-            steps.push_back(std::move(step));
-        };
-    }
-    void run_all()
-    {
-        for (auto& step : std::exchange(steps, {}))
-            step();
-    }
-};
-
-}  // namespace
 
 class TestThunder : public QObject {
     Q_OBJECT
 
     QTemporaryDir _dir;
     FakeSoundPlayer _player;
-    Scheduled _scheduled;
+    std::unique_ptr<ManualScheduler> _scheduler;
 
     Thunder thunder(const QString& file)
     {
-        return Thunder{&_player, file, _scheduled.later(), [] { return 1700000000.1239; }};
+        return Thunder{&_player, file, _scheduler.get(), [] { return 1700000000.1239; }};
     }
 
     QString sound_file()
@@ -59,7 +37,7 @@ private Q_SLOTS:
     void init()
     {
         _player.commands.clear();
-        _scheduled = Scheduled();
+        _scheduler = std::make_unique<ManualScheduler>();
     }
 
     void no_file_no_sound_data()
@@ -75,7 +53,7 @@ private Q_SLOTS:
         QDir(_dir.path()).mkdir("folder");
         nimbrel::_play_sfx(thunder(name.isEmpty() ? QString() : _dir.filePath(name)));
         QVERIFY(_player.commands.empty());
-        QVERIFY(_scheduled.steps.empty());
+        QCOMPARE(_scheduler->pending(), size_t(0));
     }
 
     // Open and play at once under one alias, the close 5000 ms later.
@@ -87,8 +65,9 @@ private Q_SLOTS:
         const std::string path = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()).toStdString();
         QCOMPARE(_player.commands, (std::vector<std::string>{"open " + path + " as " + alias,
                                                              "play " + alias}));
-        QCOMPARE(_scheduled.delays, (QList<int>{5000}));
-        _scheduled.run_all();
+        _scheduler->advance_to(4999);
+        QCOMPARE(_player.commands.size(), size_t(2));
+        _scheduler->advance_to(5000);
         QCOMPARE(_player.commands.back(), "close " + alias);
         QCOMPARE(_player.commands.size(), size_t(3));
     }
@@ -103,7 +82,7 @@ private Q_SLOTS:
         effect->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(effect.isNull());
-        _scheduled.run_all();
+        _scheduler->advance_to(5000);
         QCOMPARE(_player.commands.back(), std::string("close sfx_1700000000123"));
     }
 };

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/extensions/XTest.h>
 
 #include <atomic>
 #include <memory>
@@ -201,6 +202,22 @@ private Q_SLOTS:
         trap.sync();
         QVERIFY(trap.connection_lost());
         QVERIFY(connection.lost());
+    }
+
+    // Closing a connection whose server went away, before anything on it noticed, must not
+    // crash (libXext cannot clean up a failed connection).
+    void closing_after_the_server_went_away()
+    {
+        PrivateDisplay display;
+        if (!display.start())
+            QSKIP("needs Xvfb");
+        auto connection = std::make_unique<XConnection>(display.name().constData());
+        QVERIFY(connection->get());
+        // An extension in use gives libXext a record of the connection to clean up.
+        int event_base = 0, error_base = 0, major = 0, minor = 0;
+        QVERIFY(XTestQueryExtension(connection->get(), &event_base, &error_base, &major, &minor));
+        display.kill();
+        connection.reset();
     }
 };
 

@@ -125,7 +125,12 @@ XConnection::XConnection(const char* name) : _display(XOpenDisplay(name))
 
 XConnection::~XConnection()
 {
-    if (_display && !_trap->connection_lost())
+    if (!_display)
+        return;
+    // A server that went away may not have been noticed on this connection yet: ask first.
+    if (!_trap->connection_lost())
+        XSync(_display, False);
+    if (!_trap->connection_lost())
         XCloseDisplay(_display);
 }
 

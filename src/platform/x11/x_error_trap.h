@@ -46,7 +46,7 @@ public:
     // Opens the display named by DISPLAY, or the one named; get() is null when that fails.
     explicit XConnection(const char* name = nullptr);
     // Closes the connection with its errors still trapped; a lost one is left as it is, because
-    // Xlib cannot close a connection whose server went away.
+    // Xlib cannot close a connection whose server went away (libXext's clean-up crashes).
     ~XConnection();
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
