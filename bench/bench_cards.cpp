@@ -15,6 +15,7 @@
 #include "library/data_manager.h"
 #include "base/delay_scheduler.h"
 #include "panel/main_window.h"
+#include "panel/panel_probe.h"
 #include "panel/prompt_item.h"
 #include "fakes/fake_key_injector.h"
 #include "fakes/fake_window_system.h"
@@ -39,14 +40,17 @@ public:
 // Notes when the last paste key went out.
 class TimedKeys : public nimbrel::FakeKeyInjector {
 public:
-    void release(Key key) override
-    {
-        FakeKeyInjector::release(key);
-        if (key == Key::Control)
-            sent_at_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    }
     QElapsedTimer clock;
     double sent_at_ms = 0;
+
+protected:
+    bool release(Key key) override
+    {
+        const bool sent = FakeKeyInjector::release(key);
+        if (key == Key::Control)
+            sent_at_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        return sent;
+    }
 };
 
 // Counts the paints of the watched widget.
@@ -108,6 +112,7 @@ struct Panel {
         write_library(path, count);
         data = std::make_unique<DataManager>(path.toStdString());
         window = std::make_unique<MainWindow>(*data, &keys, &windows);
+        probe = std::make_unique<PanelProbe>(*window);
         window->installEventFilter(&paints);
         settle();
     }
@@ -117,6 +122,7 @@ struct Panel {
     nimbrel::FakeWindowSystem windows;
     PaintCounter paints;
     std::unique_ptr<MainWindow> window;
+    std::unique_ptr<PanelProbe> probe;
 };
 
 // The median over RUNS of the time `work` takes; `after` runs untimed after each run.
@@ -136,7 +142,7 @@ double median_ms(Work work, After after)
 
 double build_ms(Panel& panel)
 {
-    return median_ms([&] { panel.window->_build_prompts(); }, [] { settle(); });
+    return median_ms([&] { panel.probe->_build_prompts(); }, [] { settle(); });
 }
 
 // The store's share of a build: the query alone.
@@ -171,10 +177,10 @@ double summon_ms(Panel& panel)
         });
 }
 
-PromptItem* first_card(MainWindow& window)
+PromptItem* first_card(PanelProbe& window)
 {
-    for (int i = 0; i < window.prompt_inner->count(); ++i)
-        if (auto* card = qobject_cast<PromptItem*>(window.prompt_inner->itemAt(i)->widget()))
+    for (int i = 0; i < window.prompt_inner()->count(); ++i)
+        if (auto* card = qobject_cast<PromptItem*>(window.prompt_inner()->itemAt(i)->widget()))
             return card;
     return nullptr;
 }
@@ -183,20 +189,20 @@ PromptItem* first_card(MainWindow& window)
 double use_own_work_ms(Panel& panel)
 {
     ImmediateScheduler scheduler;
-    panel.window->_scheduler = &scheduler;
+    panel.probe->paste()->set_scheduler(&scheduler);
     std::vector<double> times;
     for (int run = 0; run < RUNS; ++run) {
         panel.window->toggle_at_cursor();
         settle();
         panel.keys.events.clear();
         panel.keys.clock.start();
-        first_card(*panel.window)->copy_button->click();
+        first_card(*panel.probe)->copy_button->click();
         times.push_back(panel.keys.sent_at_ms);
         if (panel.keys.events.size() != 4)
             std::fprintf(stderr, "the paste keys did not go out\n");
         settle();
     }
-    panel.window->_scheduler = nullptr;
+    panel.probe->paste()->set_scheduler(nullptr);
     return median(times);
 }
 
@@ -209,7 +215,7 @@ double use_wall_ms(Panel& panel)
         settle();
         panel.keys.events.clear();
         panel.keys.clock.start();
-        first_card(*panel.window)->copy_button->click();
+        first_card(*panel.probe)->copy_button->click();
         while (panel.keys.events.size() < 4)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         times.push_back(panel.keys.sent_at_ms - 150.0);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "ui/menus.h"
 #include "ui/style.h"
 #include "hotkey/hotkey_options.h"
 #include "library/settings.h"
@@ -55,10 +56,7 @@ TrayIcon::TrayIcon(const QImage& image, const QString& label, std::function<void
                    std::function<void()> open_settings, QObject* parent)
     : QSystemTrayIcon(QIcon(QPixmap::fromImage(image)), parent), _menu(std::make_unique<QMenu>())
 {
-    _menu->setWindowFlags(_menu->windowFlags() | Qt::FramelessWindowHint |
-                          Qt::NoDropShadowWindowHint);
-    _menu->setAttribute(Qt::WA_TranslucentBackground);
-    _menu->setStyleSheet(nimbrel::menu_style());
+    nimbrel::apply_menu_look(*_menu);
     _menu->addAction(QStringLiteral("显示窗口"), this, [toggle] { toggle(); });
     _menu->addSeparator();
     _menu->addAction(QStringLiteral("设置"), this, [open_settings] { open_settings(); });

@@ -6,6 +6,10 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "panel/card_metrics.h"
+
+namespace nimbrel {
+
 CardFeed::CardFeed(QScrollArea* area, Append append, Finish finish, QObject* parent)
     : QObject(parent), _area(area), _append(std::move(append)), _finish(std::move(finish))
 {
@@ -76,3 +80,5 @@ void CardFeed::_schedule_fill()
     if (remaining() > 0)
         _check->start();
 }
+
+}  // namespace nimbrel

@@ -9,6 +9,8 @@
 class QScrollArea;
 class QTimer;
 
+namespace nimbrel {
+
 // Fills the prompt list as it is scrolled, so that a rebuild of a library of thousands costs
 // about what one of a hundred does: the caller makes the cards of the first screens at once, and
 // the feed asks for the next batch whenever the list shows less than a screen beyond what is
@@ -23,8 +25,6 @@ public:
     // follows the last card.
     CardFeed(QScrollArea* area, Append append, Finish finish, QObject* parent = nullptr);
 
-    // Card height plus the separators and the list's spacing between two cards.
-    static constexpr int CARD_PITCH = 110 + 6 + 1 + 6 + 4 * 2;
     // How many cards cover a viewport of the given height.
     static int cards_per_screen(int viewport_height);
 
@@ -53,3 +53,5 @@ private:
     // that cards are never added from inside a layout pass.
     QTimer* _check = nullptr;
 };
+
+}  // namespace nimbrel

@@ -1,16 +1,18 @@
 #pragma once
 
-#include "panel/main_window.h"
+namespace nimbrel {
 
-// Keeps the panel from hiding while a command of it has a dialog open: sets
+// Keeps the panel from hiding while a command of it has a dialog open: sets the panel's
 // `_ignore_deactivate` for its scope and clears it on every way out, a thrown failure included.
 class IgnoreDeactivateGuard {
 public:
-    explicit IgnoreDeactivateGuard(MainWindow& panel) : _panel(panel) { _panel._ignore_deactivate = true; }
-    ~IgnoreDeactivateGuard() { _panel._ignore_deactivate = false; }
+    explicit IgnoreDeactivateGuard(bool& flag) : _flag(flag) { _flag = true; }
+    ~IgnoreDeactivateGuard() { _flag = false; }
     IgnoreDeactivateGuard(const IgnoreDeactivateGuard&) = delete;
     IgnoreDeactivateGuard& operator=(const IgnoreDeactivateGuard&) = delete;
 
 private:
-    MainWindow& _panel;
+    bool& _flag;
 };
+
+}  // namespace nimbrel

@@ -1,253 +1,36 @@
 #include "panel/main_window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QDialog>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPropertyAnimation>
-#include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 
-#include "ui/style.h"
-#include "panel/panel_geometry.h"
 #include "library/data_manager.h"
+#include "library/settings.h"
+#include "panel/category_order.h"
+#include "panel/category_sidebar.h"
+#include "panel/panel_commands.h"
+#include "panel/panel_geometry.h"
+#include "panel/panel_layout.h"
+#include "panel/panel_toolbar.h"
+#include "panel/paste_sequence.h"
+#include "panel/prompt_list.h"
+#include "panel/toolbar_icons.h"
 #include "platform/window_system.h"
+#include "ui/clear_layout.h"
+#include "ui/drop_shadow.h"
+#include "ui/style.h"
+#include "ui/toast.h"
 
 using namespace nimbrel;
-
-namespace {
-
-QScrollArea* make_scroll_area(QWidget* parent, QWidget* content)
-{
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }") +
-                        scroll_bar_style());
-    area->viewport()->setAutoFillBackground(false);
-    content->setAttribute(Qt::WA_TranslucentBackground);
-    content->setStyleSheet(QStringLiteral("background: transparent;"));
-    area->setWidget(content);
-    return area;
-}
-
-}  // namespace
-
-MainWindow::MainWindow(DataManager& store, KeyInjector* kb, WindowSystem* window_system,
-                       QWidget* parent)
-    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
-      data(store),
-      kb_controller(kb),
-      windows(window_system)
-{
-    setWindowTitle(QStringLiteral("Nimbrel"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setMouseTracking(true);
-    setFixedSize(_win_w + 2 * SHADOW, _win_h + 2 * SHADOW);
-
-    // 1. The container and its shadow.
-    container = new QFrame(this);
-    container->setObjectName(QStringLiteral("container"));
-    container->setStyleSheet(
-        QStringLiteral("QFrame#container { background: %1; border-radius: 12px; border: 1px solid %2; }")
-            .arg(palette::bg, palette::border));
-    container->setGeometry(SHADOW, SHADOW, _win_w, _win_h);
-    auto* shadow = new QGraphicsDropShadowEffect(container);
-    shadow->setBlurRadius(2 * SHADOW);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 30));
-    container->setGraphicsEffect(shadow);
-    auto* container_layout = new QVBoxLayout(container);
-    container_layout->setContentsMargins(0, 0, 0, 0);
-    container_layout->setSpacing(0);
-
-    // 2. The toolbar.
-    toolbar = new QFrame(container);
-    toolbar->setObjectName(QStringLiteral("toolbar"));
-    toolbar->setFixedHeight(52);
-    toolbar->setStyleSheet(QStringLiteral("QFrame#toolbar { background: %1; border: none;"
-                                          " border-top-left-radius: 12px; border-top-right-radius: 12px;"
-                                          " border-bottom: 1px solid %2; }")
-                               .arg(palette::toolbar_bg, palette::border));
-    auto* toolbar_layout = new QHBoxLayout(toolbar);
-    toolbar_layout->setContentsMargins(10, 0, 8, 0);
-    toolbar_layout->setSpacing(4);
-
-    const QString tool_style =
-        QStringLiteral("QToolButton { border: none; border-radius: 8px; padding: 4px;"
-                       " background: transparent; }"
-                       "QToolButton:hover { background: %1; }"
-                       "QToolButton::menu-indicator { image: none; width: 0; }")
-            .arg(palette::accent_light);
-    auto make_tool = [&](const QString& icon, const QString& tip) {
-        auto* button = new QToolButton(toolbar);
-        button->setFixedSize(36, 36);
-        button->setIcon(_make_icon(icon, 24));
-        button->setIconSize(QSize(24, 24));
-        button->setToolTip(tip);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(tool_style);
-        button->setAutoRaise(true);
-        return button;
-    };
-
-    _search_btn = make_tool(QStringLiteral("search"), QStringLiteral("搜索"));
-    connect(_search_btn, &QToolButton::clicked, this, [this] { _expand_search(); });
-
-    // 4. The search field, hidden until the search button is clicked.
-    search_input = new QLineEdit(toolbar);
-    search_input->setPlaceholderText(QStringLiteral("搜索…"));
-    search_input->setMaximumWidth(220);
-    search_input->setStyleSheet(
-        QStringLiteral("QLineEdit { padding: 6px 12px; border: 1px solid %1; border-radius: 8px;"
-                       " font-size: 15px; color: %2; background: %3; }"
-                       "QLineEdit:focus { border: 1px solid %4; background: white; }")
-            .arg(palette::border, palette::text, palette::accent_light, palette::accent));
-    search_input->hide();
-    connect(search_input, &QLineEdit::textChanged, this, [this](const QString& t) { _on_search(t); });
-    search_input->installEventFilter(this);
-
-    _ai_btn = make_tool(QStringLiteral("globe"), QStringLiteral("链接跳转"));
-    _ai_btn->installEventFilter(this);
-
-    sort_btn = make_tool(QStringLiteral("sort"), QStringLiteral("排序"));
-    sort_btn->setPopupMode(QToolButton::InstantPopup);
-    auto* sort_menu = new QMenu(sort_btn);
-    sort_menu->setWindowFlags(sort_menu->windowFlags() | Qt::FramelessWindowHint |
-                              Qt::NoDropShadowWindowHint);
-    sort_menu->setAttribute(Qt::WA_TranslucentBackground);
-    sort_menu->setStyleSheet(menu_style());
-    const QList<QPair<QString, QString>> sorts = {
-        {QStringLiteral("按时间（默认）"), QStringLiteral("newest")},
-        {QStringLiteral("按首字母"), QStringLiteral("alpha")},
-        {QStringLiteral("按使用频率"), QStringLiteral("frequency")}};
-    for (const auto& [label, key] : sorts) {
-        const QString sort_key = key;
-        sort_menu->addAction(label, this, [this, sort_key] { _set_sort(sort_key); });
-    }
-    sort_btn->setMenu(sort_menu);
-
-    settings_btn = make_tool(QStringLiteral("settings"), QStringLiteral("设置"));
-    connect(settings_btn, &QToolButton::clicked, this, [this] { _open_settings(); });
-    minimize_btn = make_tool(QStringLiteral("minimize"), QStringLiteral("最小化"));
-    connect(minimize_btn, &QToolButton::clicked, this, [this] { _minimize_window(); });
-    close_btn = make_tool(QStringLiteral("close"), QStringLiteral("隐藏"));
-    connect(close_btn, &QToolButton::clicked, this, [this] { hide(); });
-
-    toolbar_layout->addWidget(_search_btn);
-    toolbar_layout->addWidget(search_input);
-    toolbar_layout->addStretch(1);
-    toolbar_layout->addWidget(_ai_btn);
-    toolbar_layout->addWidget(sort_btn);
-    toolbar_layout->addWidget(settings_btn);
-    toolbar_layout->addWidget(minimize_btn);
-    toolbar_layout->addWidget(close_btn);
-    container_layout->addWidget(toolbar);
-
-    // 5. The body: sidebar, separator, prompt list.
-    auto* body = new QFrame(container);
-    body->setObjectName(QStringLiteral("body"));
-    body->setStyleSheet(QStringLiteral("QFrame#body { background: transparent; border: none; }"));
-    auto* body_layout = new QHBoxLayout(body);
-    body_layout->setContentsMargins(0, 0, 0, 0);
-    body_layout->setSpacing(0);
-
-    // 6. The sidebar.
-    sidebar_frame = new QFrame(body);
-    sidebar_frame->setObjectName(QStringLiteral("sidebar_frame"));
-    sidebar_frame->setFixedWidth(_sidebar_w);
-    sidebar_frame->setStyleSheet(QStringLiteral("QFrame#sidebar_frame { background: %1; border: none;"
-                                                " border-bottom-left-radius: 12px; }")
-                                     .arg(palette::sidebar));
-    auto* sidebar_layout = new QVBoxLayout(sidebar_frame);
-    sidebar_layout->setContentsMargins(6, 8, 6, 8);
-    sidebar_layout->setSpacing(2);
-    sidebar_widget = new QWidget();
-    sidebar_inner = new QVBoxLayout(sidebar_widget);
-    sidebar_inner->setContentsMargins(0, 0, 0, 0);
-    sidebar_inner->setSpacing(4);
-    sidebar_area = make_scroll_area(sidebar_frame, sidebar_widget);
-    sidebar_layout->addWidget(sidebar_area, 1);
-
-    _highlight = new QFrame(sidebar_widget);
-    _highlight->setObjectName(QStringLiteral("highlight"));
-    _highlight->setStyleSheet(QStringLiteral("QFrame#highlight { background: %1; border-radius: 8px; }")
-                                  .arg(palette::sidebar_active));
-    _highlight->setFixedHeight(44);
-    _highlight->hide();
-    _highlight_anim = new QPropertyAnimation(_highlight, "geometry", this);
-    _highlight_anim->setDuration(150);
-    _highlight_anim->setEasingCurve(QEasingCurve::OutCubic);
-
-    add_cat_btn = new QPushButton(QStringLiteral("+ 添加分类"), sidebar_frame);
-    add_cat_btn->setCursor(Qt::PointingHandCursor);
-    add_cat_btn->setStyleSheet(QStringLiteral("QPushButton { font-size: 13px; color: %1;"
-                                              " background: transparent; border: none; padding: 6px; }"
-                                              "QPushButton:hover { color: %2; }")
-                                   .arg(palette::text3, palette::text));
-    connect(add_cat_btn, &QPushButton::clicked, this, [this] { _add_category(); });
-    sidebar_layout->addWidget(add_cat_btn);
-    body_layout->addWidget(sidebar_frame);
-
-    auto* separator = new QFrame(body);
-    separator->setFixedWidth(1);
-    separator->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(palette::border));
-    body_layout->addWidget(separator);
-
-    // 7. The prompt list.
-    auto* prompt_frame = new QFrame(body);
-    prompt_frame->setObjectName(QStringLiteral("prompt_frame"));
-    prompt_frame->setStyleSheet(QStringLiteral("QFrame#prompt_frame { background: transparent;"
-                                               " border: none; border-bottom-right-radius: 12px; }"));
-    auto* prompt_layout = new QVBoxLayout(prompt_frame);
-    prompt_layout->setContentsMargins(0, 0, 0, 0);
-    prompt_widget = new QWidget();
-    prompt_inner = new QVBoxLayout(prompt_widget);
-    prompt_inner->setContentsMargins(8, 8, 8, 8);
-    prompt_inner->setSpacing(2);
-    prompt_area = make_scroll_area(prompt_frame, prompt_widget);
-    prompt_layout->addWidget(prompt_area);
-    body_layout->addWidget(prompt_frame, 1);
-    container_layout->addWidget(body, 1);
-
-    _build_ui();
-    _apply_zoom();
-}
-
-MainWindow::~MainWindow() = default;
-
-void MainWindow::_build_ui()
-{
-    _build_sidebar();
-    _build_prompts();
-}
-
-void MainWindow::_clear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        } else if (QLayout* child = item->layout()) {
-            _clear(child);
-        }
-        delete item;
-    }
-}
 
 namespace {
 
@@ -255,18 +38,6 @@ Rect primary_screen_rect()
 {
     const QRect g = QGuiApplication::primaryScreen()->geometry();
     return {g.x(), g.y(), g.width(), g.height()};
-}
-
-double zoom_setting(const DataManager& data)
-{
-    const auto it = data.settings.find("zoom");
-    return it != data.settings.end() && it->is_number() ? it->get<double>() : 1.0;
-}
-
-bool large_font_setting(const DataManager& data)
-{
-    const auto it = data.settings.find("font_size");
-    return it != data.settings.end() && it->is_string() && it->get<std::string>() == "large";
 }
 
 void set_app_font(int point_size)
@@ -278,6 +49,115 @@ void set_app_font(int point_size)
 
 }  // namespace
 
+MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSystem* window_system,
+                       QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
+      data(store),
+      windows(window_system)
+{
+    setWindowTitle(QStringLiteral("Nimbrel"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    setFixedSize(_win_w + 2 * SHADOW, _win_h + 2 * SHADOW);
+
+    // The container and its shadow, in the transparent margin around it.
+    container = new QFrame(this);
+    container->setObjectName(QStringLiteral("container"));
+    container->setStyleSheet(
+        QStringLiteral("QFrame#container { background: %1; border-radius: 12px; border: 1px solid %2; }")
+            .arg(palette::bg, palette::border));
+    container->setGeometry(SHADOW, SHADOW, _win_w, _win_h);
+    add_drop_shadow(container, 2 * SHADOW, 2, 30);
+    auto* container_layout = new QVBoxLayout(container);
+    container_layout->setContentsMargins(0, 0, 0, 0);
+    container_layout->setSpacing(0);
+
+    _toolbar = new PanelToolbar(container);
+    container_layout->addWidget(_toolbar);
+
+    // The body: sidebar, a 1 px separator, the prompt list.
+    auto* body = new QFrame(container);
+    body->setObjectName(QStringLiteral("body"));
+    body->setStyleSheet(QStringLiteral("QFrame#body { background: transparent; border: none; }"));
+    auto* body_layout = new QHBoxLayout(body);
+    body_layout->setContentsMargins(0, 0, 0, 0);
+    body_layout->setSpacing(0);
+    _sidebar = new CategorySidebar(data, body);
+    _sidebar->setFixedWidth(_sidebar_w);
+    body_layout->addWidget(_sidebar);
+    auto* separator = new QFrame(body);
+    separator->setFixedWidth(1);
+    separator->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(palette::border));
+    body_layout->addWidget(separator);
+    _list = new PromptList(data, body);
+    body_layout->addWidget(_list, 1);
+    container_layout->addWidget(body, 1);
+
+    _paste = new PasteSequence(kb_controller, windows, this);
+    _commands = new PanelCommands(data, _state, this);
+
+    connect(_toolbar, &PanelToolbar::search_edited, this, &MainWindow::_on_search);
+    connect(_toolbar, &PanelToolbar::search_collapsed, this, &MainWindow::_on_search_collapsed);
+    connect(_toolbar, &PanelToolbar::sort_chosen, this, &MainWindow::_set_sort);
+    connect(_toolbar, &PanelToolbar::settings_clicked, this, &MainWindow::_open_settings);
+    connect(_toolbar, &PanelToolbar::minimize_clicked, this, &MainWindow::_minimize_window);
+    connect(_toolbar, &PanelToolbar::close_clicked, this, &QWidget::hide);
+    // The link popup will open while the pointer rests on the globe button.
+    _toolbar->_ai_btn()->installEventFilter(this);
+
+    connect(_sidebar, &CategorySidebar::switch_requested, this, &MainWindow::_switch_cat);
+    connect(_sidebar, &CategorySidebar::reordered, this, &MainWindow::_build_sidebar);
+    connect(_sidebar, &CategorySidebar::context_menu_requested, this, &MainWindow::_cat_ctx);
+    connect(_sidebar, &CategorySidebar::add_requested, this, &MainWindow::_add_category);
+
+    connect(_list, &PromptList::use_requested, this, &MainWindow::_use_prompt);
+    connect(_list, &PromptList::preview_requested, this, &MainWindow::_preview_prompt);
+    connect(_list, &PromptList::preview_hide_requested, this, &MainWindow::_preview_hide);
+    connect(_list, &PromptList::edit_requested, this, &MainWindow::_edit_prompt_by_id);
+    connect(_list, &PromptList::context_menu_requested, this, &MainWindow::_ctx_menu);
+    connect(_list, &PromptList::add_requested, this, &MainWindow::_add_prompt_in_cat);
+
+    connect(_commands, &PanelCommands::rebuild_all, this, &MainWindow::_build_ui);
+    connect(_commands, &PanelCommands::rebuild_sidebar, this, &MainWindow::_build_sidebar);
+
+    connect(_paste, &PasteSequence::hide_requested, this, &QWidget::hide);
+    connect(_paste, &PasteSequence::pasted, this, &MainWindow::_do_paste);
+
+    _build_ui();
+    _apply_zoom();
+}
+
+MainWindow::~MainWindow() = default;
+
+QIcon MainWindow::_make_icon(const QString& name, int size, const QColor& color)
+{
+    return toolbar_icon(name, size, color);
+}
+
+void MainWindow::_build_ui()
+{
+    _build_sidebar();
+    _build_prompts();
+}
+
+void MainWindow::_build_sidebar()
+{
+    _sidebar->_build_sidebar(_state.active_cat);
+}
+
+void MainWindow::_build_prompts()
+{
+    // Before the first layout the list's viewport has no height yet: the container's height
+    // below the toolbar stands in for it.
+    _list->_build_prompts({_state.active_cat, _state.search_text, _state.sort_by},
+                          _win_h - PanelToolbar::HEIGHT);
+}
+
+void MainWindow::_clear(QLayout* layout)
+{
+    clear_layout(layout);
+}
+
 void MainWindow::toggle_at_cursor()
 {
     // A minimised panel is out of sight: a summon brings it back instead of hiding it.
@@ -287,10 +167,10 @@ void MainWindow::toggle_at_cursor()
         return;
     }
     if (_dock_hidden)
-        return;  // sliding a docked panel back belongs to the docking code
-    _remember_paste_target();
+        return;  // sliding a docked panel back belongs to the docking
+    _paste->remember_target(static_cast<WindowId>(internalWinId()));
     _docked.reset();
-    active_cat.reset();
+    _state.active_cat.reset();
     _build_ui();
 
     const QPoint p = QCursor::pos();
@@ -302,8 +182,8 @@ void MainWindow::toggle_at_cursor()
     raise();
     activateWindow();
     force_foreground(static_cast<quint64>(winId()));
-    if (search_input->hasFocus())
-        search_input->clearFocus();
+    if (_toolbar->search_input()->hasFocus())
+        _toolbar->search_input()->clearFocus();
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -320,13 +200,14 @@ void MainWindow::show_at_cursor()
 
 void MainWindow::_apply_zoom()
 {
-    const ZoomSizes sizes = zoom_sizes(zoom_setting(data), large_font_setting(data));
+    const Settings settings(data.settings);
+    const ZoomSizes sizes = zoom_sizes(settings.zoom(), settings.large_font());
     _win_w = sizes.win_w;
     _win_h = sizes.win_h;
     _sidebar_w = sizes.sidebar_w;
     setFixedSize(_win_w + 2 * SHADOW, _win_h + 2 * SHADOW);
     container->setGeometry(SHADOW, SHADOW, _win_w, _win_h);
-    sidebar_frame->setFixedWidth(_sidebar_w);
+    _sidebar->setFixedWidth(_sidebar_w);
     set_app_font(sizes.font_pt);
     _build_ui();
     if (isVisible()) {
@@ -338,7 +219,8 @@ void MainWindow::_apply_zoom()
 
 void MainWindow::_apply_font_scale()
 {
-    set_app_font(font_point_size(zoom_setting(data), large_font_setting(data)));
+    const Settings settings(data.settings);
+    set_app_font(font_point_size(settings.zoom(), settings.large_font()));
     _build_ui();
 }
 
@@ -364,7 +246,7 @@ void MainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
         if (_docked) {
             _preview_hide();
-        } else if (!_ignore_deactivate && !_has_visible_dialog()) {
+        } else if (!_state._ignore_deactivate && !_has_visible_dialog()) {
             _preview_hide();
             hide();
         }
@@ -388,6 +270,132 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void MainWindow::_open_settings()
+bool MainWindow::eventFilter(QObject* obj, QEvent* event)
 {
+    // The globe button: the link popup's enter and leave. The button still gets every event.
+    if (obj == _toolbar->_ai_btn())
+        return false;
+    return QWidget::eventFilter(obj, event);
 }
+
+void MainWindow::_switch_cat(const std::optional<QString>& new_cat)
+{
+    if (new_cat == _state.active_cat)
+        return;
+    _sidebar->move_highlight(_state.active_cat, new_cat);
+    _state.active_cat = new_cat;
+    _build_prompts();
+}
+
+void MainWindow::_snap_highlight()
+{
+    _sidebar->_snap_highlight();
+}
+
+void MainWindow::_drop_category(int global_y)
+{
+    _sidebar->_drop_category(global_y);
+}
+
+void MainWindow::_expand_search()
+{
+    _toolbar->_expand_search();
+}
+
+void MainWindow::_collapse_search()
+{
+    _toolbar->_collapse_search();
+}
+
+void MainWindow::_on_search(const QString& text)
+{
+    _state.search_text = text.trimmed();
+    _build_prompts();
+}
+
+void MainWindow::_on_search_collapsed()
+{
+    _state.search_text.clear();
+    _build_prompts();
+}
+
+void MainWindow::_set_sort(const QString& key)
+{
+    _state.sort_by = key;
+    _build_prompts();
+}
+
+void MainWindow::_ctx_menu(const QString& id, const QPoint& at)
+{
+    _commands->_ctx_menu(id, at);
+}
+
+void MainWindow::_edit_prompt_by_id(const QString& id)
+{
+    _commands->_edit_prompt_by_id(id);
+}
+
+void MainWindow::_edit_prompt(const nlohmann::ordered_json& record)
+{
+    _commands->_edit_prompt(record);
+}
+
+void MainWindow::_add_prompt_in_cat()
+{
+    _commands->_add_prompt_in_cat();
+}
+
+void MainWindow::_cat_ctx(const QString& name, const QPoint& at)
+{
+    _commands->_cat_ctx(name, at);
+}
+
+void MainWindow::_rename_category(const QString& old_name)
+{
+    _commands->_rename_category(old_name);
+}
+
+void MainWindow::_add_category()
+{
+    _commands->_add_category();
+}
+
+void MainWindow::_import()
+{
+    _commands->_import();
+}
+
+void MainWindow::_export()
+{
+    _commands->_export();
+}
+
+void MainWindow::_use_prompt(const QString& id)
+{
+    const std::string pid = id.toStdString();
+    // A failing save throws from here, before anything else has happened: the crash capture
+    // logs it and the panel stays as it is.
+    data.increment_use(pid);
+    const nlohmann::ordered_json* record = find_prompt(data.prompts, pid);
+    if (!record)
+        return;
+    const auto content = record->find("content");
+    QGuiApplication::clipboard()->setText(
+        content != record->end() && content->is_string()
+            ? QString::fromStdString(content->get<std::string>())
+            : QString());
+    // With the effect on, the lightning flash starts here, as the timeline does.
+    _paste->start(Settings(data.settings).lightning_enabled());
+}
+
+void MainWindow::_do_paste(KeyInjector::Result)
+{
+    (new Toast(QStringLiteral("已粘贴")))->show_at_cursor();
+}
+
+// The preview side panel is not built yet: resting on "预览" shows nothing, and there is
+// nothing to hide.
+void MainWindow::_preview_prompt(const QString&) {}
+void MainWindow::_preview_hide() {}
+
+void MainWindow::_open_settings() {}

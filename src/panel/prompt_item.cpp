@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ui/style.h"
+#include "panel/card_metrics.h"
 #include "panel/snippet.h"
 
 using namespace nimbrel;
@@ -58,7 +59,7 @@ PromptItem::PromptItem(const nlohmann::ordered_json& record, bool show_use_count
     : QFrame(parent), data(record)
 {
     setObjectName(QStringLiteral("prompt_card"));
-    setFixedHeight(110);
+    setFixedHeight(CARD_HEIGHT);
     setMouseTracking(true);
     _normal_style = card_style("transparent");
     _hover_style = card_style(palette::card_hover);

@@ -1,3 +1,5 @@
+#include "panel/toolbar_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -5,17 +7,18 @@
 #include <cmath>
 
 #include "ui/style.h"
-#include "panel/main_window.h"
+
+namespace nimbrel {
 
 // The toolbar's outline icons, drawn at any size from the 24 px design: a 1.5 px pen with Qt's
 // default square caps and bevel joins.
-QIcon MainWindow::_make_icon(const QString& name, int size, const QColor& color)
+QIcon toolbar_icon(const QString& name, int size, const QColor& color)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = color.isValid() ? color : QColor(nimbrel::palette::text2);
+    const QColor ink = color.isValid() ? color : QColor(palette::text2);
     QPen pen(ink);
     pen.setWidthF(1.5);
     painter.setPen(pen);
@@ -71,3 +74,5 @@ QIcon MainWindow::_make_icon(const QString& name, int size, const QColor& color)
     painter.end();
     return QIcon(pixmap);
 }
+
+}  // namespace nimbrel

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,24 +10,26 @@ namespace nimbrel {
 // Records the events it would send ("press Control", "release V", ...); can be told to fail.
 class FakeKeyInjector : public KeyInjector {
 public:
-    void press(Key key) override { record("press", key); }
-    void release(Key key) override { record("release", key); }
-    bool modifiers_held() override { return held_checks-- > 0; }
-
     std::vector<std::string> events;
-    // The n-th call of press or release (0-based) fails, once; -1 never.
+    // The n-th event (0-based, press or release) fails, once; -1 never.
     int fail_at = -1;
-    // How many more modifiers_held() calls answer true.
+    // How many more checks of the held modifiers answer true.
     int held_checks = 0;
+
+protected:
+    bool press(Key key) override { return record("press", key); }
+    bool release(Key key) override { return record("release", key); }
+    bool modifiers_held() override { return held_checks-- > 0; }
 
 private:
     int _calls = 0;
 
-    void record(const char* what, Key key)
+    bool record(const char* what, Key key)
     {
         if (_calls++ == fail_at)
-            throw std::runtime_error("injection refused");
+            return false;
         events.push_back(std::string(what) + (key == Key::Control ? " Control" : " V"));
+        return true;
     }
 };
 

@@ -6,7 +6,7 @@
 #include "base/exception_description.h"
 #include "ui/toast.h"
 #include "dialogs/modal_driver.h"
-#include "test_sidebar_fixture.h"
+#include "panel/panel_fixture.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ private:
             seen.title = dialog->windowTitle();
             seen.filters = dialog->nameFilters();
             seen.suggested = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-            seen.ignoring = f.panel->_ignore_deactivate;
+            seen.ignoring = f.p->_ignore_deactivate();
             if (file.isEmpty()) {
                 dialog->reject();
                 return;
@@ -71,11 +71,11 @@ private Q_SLOTS:
         PanelFixture f({"A", "B"});
         Seen seen;
         answer_file_dialog(f, backup_file("# 新\n\n## One\n\n1\n\n## Two  `t`\n\n2\n"), seen);
-        f.panel->_import();
+        f.p->_import();
         QCOMPARE(seen.title, QStringLiteral("导入"));
         QCOMPARE(seen.filters, (QStringList{"Markdown (*.md)", "All (*)"}));
         QVERIFY(seen.ignoring);
-        QVERIFY(!f.panel->_ignore_deactivate);
+        QVERIFY(!f.p->_ignore_deactivate());
         QCOMPARE(last_toast(), QStringLiteral("已导入 2 条"));
         QCOMPARE(f.on_disk()["prompts"].size(), std::size_t(2));
         f.settle();
@@ -87,11 +87,11 @@ private Q_SLOTS:
         PanelFixture f({"A"});
         Seen seen;
         answer_file_dialog(f, QString(), seen);
-        f.panel->_import();
+        f.p->_import();
         answer_file_dialog(f, QString(), seen);
-        f.panel->_export();
+        f.p->_export();
         QVERIFY(seen.ignoring);
-        QVERIFY(!f.panel->_ignore_deactivate);
+        QVERIFY(!f.p->_ignore_deactivate());
         QCOMPARE(last_toast(), QString());
         QCOMPARE(f.dm->prompts.size(), std::size_t(0));
     }
@@ -102,9 +102,9 @@ private Q_SLOTS:
         PanelFixture f({"A"});
         Seen seen;
         answer_file_dialog(f, backup_file("## A\n\xC0\xAF"), seen);
-        QVERIFY_EXCEPTION_THROWN(f.panel->_import(), nimbrel::Error);
+        QVERIFY_EXCEPTION_THROWN(f.p->_import(), nimbrel::Error);
         QVERIFY(seen.ignoring);
-        QVERIFY(!f.panel->_ignore_deactivate);
+        QVERIFY(!f.p->_ignore_deactivate());
         QCOMPARE(last_toast(), QString());
         QCOMPARE(f.dm->prompts.size(), std::size_t(0));
     }
@@ -115,14 +115,14 @@ private Q_SLOTS:
         Seen seen;
         const QString path = _files.filePath(QStringLiteral("out.md"));
         answer_file_dialog(f, path, seen);
-        f.panel->_export();
+        f.p->_export();
         QCOMPARE(seen.title, QStringLiteral("导出"));
         QCOMPARE(seen.filters, QStringList{"Markdown (*.md)"});
         QCOMPARE(seen.suggested, QStringLiteral("Nimbrel提示词备份") +
                                      QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
                                      QStringLiteral(".md"));
         QVERIFY(seen.ignoring);
-        QVERIFY(!f.panel->_ignore_deactivate);
+        QVERIFY(!f.p->_ignore_deactivate());
         QCOMPARE(last_toast(), QStringLiteral("导出成功"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

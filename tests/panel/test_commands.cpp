@@ -12,7 +12,7 @@
 
 #include "dialogs/modal_driver.h"
 #include "dialogs/prompt_dialog.h"
-#include "test_sidebar_fixture.h"
+#include "panel/panel_fixture.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -40,11 +40,11 @@ void fire(QTimer* timer)
 // Answers the next prompt editor: fills the fields that are given and presses `button`.
 void answer_editor(const QString& button, const std::optional<QString>& name = std::nullopt,
                    const std::optional<QString>& content = std::nullopt, bool* ignoring = nullptr,
-                   MainWindow* panel = nullptr, QString* preselected = nullptr)
+                   PanelProbe* panel = nullptr, QString* preselected = nullptr)
 {
     modal_driver::when_shown<PromptDialog>([=](PromptDialog* dialog) {
         if (ignoring)
-            *ignoring = panel->_ignore_deactivate;
+            *ignoring = panel->_ignore_deactivate();
         if (preselected)
             *preselected = dialog->ci->currentText();
         if (name)
@@ -85,12 +85,12 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, search);
         PanelFixture f({"A", "B"}, sample_prompts());
-        f.panel->_expand_search();
-        QVERIFY(f.panel->search_input->isVisible());
-        QVERIFY(!f.panel->_search_btn->isVisible());
-        QVERIFY(f.panel->search_input->hasFocus());
-        QTest::keyClicks(f.panel->search_input, typed);
-        QCOMPARE(f.panel->search_text, search);
+        f.p->_expand_search();
+        QVERIFY(f.p->search_input()->isVisible());
+        QVERIFY(!f.p->_search_btn()->isVisible());
+        QVERIFY(f.p->search_input()->hasFocus());
+        QTest::keyClicks(f.p->search_input(), typed);
+        QCOMPARE(f.p->search_text(), search);
     }
 
     void collapse_after_focus_out_data()
@@ -111,36 +111,36 @@ private Q_SLOTS:
         QFETCH(bool, timer_started);
         QFETCH(bool, collapsed);
         PanelFixture f({"A", "B"}, sample_prompts());
-        f.panel->_expand_search();
-        f.panel->search_input->setText(text);
+        f.p->_expand_search();
+        f.p->search_input()->setText(text);
         f.panel->setFocus();  // another widget of the panel takes the focus
-        focus_out(f.panel->search_input);
-        QTimer* timer = f.panel->_collapse_timer;
+        focus_out(f.p->search_input());
+        QTimer* timer = f.p->_collapse_timer();
         QCOMPARE(timer && timer->isActive(), timer_started);
         if (!timer_started) {
-            QCOMPARE(f.panel->search_text, text.trimmed());
-            QVERIFY(f.panel->search_input->isVisible());
+            QCOMPARE(f.p->search_text(), text.trimmed());
+            QVERIFY(f.p->search_input()->isVisible());
             return;
         }
         QCOMPARE(timer->interval(), 150);
         QVERIFY(timer->isSingleShot());
         if (refocus)
-            f.panel->search_input->setFocus();
+            f.p->search_input()->setFocus();
         fire(timer);
-        QCOMPARE(f.panel->search_input->isHidden(), collapsed);
-        QCOMPARE(f.panel->_search_btn->isHidden(), !collapsed);
+        QCOMPARE(f.p->search_input()->isHidden(), collapsed);
+        QCOMPARE(f.p->_search_btn()->isHidden(), !collapsed);
         if (collapsed) {
-            QCOMPARE(f.panel->search_text, QString());
-            QCOMPARE(f.panel->search_input->text(), text);  // left as it was
+            QCOMPARE(f.p->search_text(), QString());
+            QCOMPARE(f.p->search_input()->text(), text);  // left as it was
         }
     }
 
     void a_search_without_match_says_so()
     {
         PanelFixture f({"A", "B"}, sample_prompts());
-        f.panel->_expand_search();
-        QTest::keyClicks(f.panel->search_input, QStringLiteral("zzz"));
-        const auto labels = f.panel->prompt_widget->findChildren<QLabel*>();
+        f.p->_expand_search();
+        QTest::keyClicks(f.p->search_input(), QStringLiteral("zzz"));
+        const auto labels = f.p->prompt_widget()->findChildren<QLabel*>();
         const bool said = std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
             return label->text() == QStringLiteral("未找到匹配");
         });
@@ -151,10 +151,10 @@ private Q_SLOTS:
     void sort_sets_the_order()
     {
         PanelFixture f({"A"});
-        f.panel->_set_sort(QStringLiteral("alpha"));
-        QCOMPARE(f.panel->sort_by, QStringLiteral("alpha"));
-        f.panel->_set_sort(QStringLiteral("frequency"));
-        QCOMPARE(f.panel->sort_by, QStringLiteral("frequency"));
+        f.p->_set_sort(QStringLiteral("alpha"));
+        QCOMPARE(f.p->sort_by(), QStringLiteral("alpha"));
+        f.p->_set_sort(QStringLiteral("frequency"));
+        QCOMPARE(f.p->sort_by(), QStringLiteral("frequency"));
     }
 
     void context_menu_offers_edit_and_delete()
@@ -162,7 +162,7 @@ private Q_SLOTS:
         PanelFixture f({"A", "B"}, sample_prompts());
         QStringList seen;
         modal_driver::answer_menu(QString(), &seen);
-        f.panel->_ctx_menu(QStringLiteral("p2"), QPoint(3, 3));
+        f.p->_ctx_menu(QStringLiteral("p2"), QPoint(3, 3));
         QCOMPARE(seen, (QStringList{"编辑", "删除"}));
         QCOMPARE(f.dm->prompts.size(), std::size_t(3));
     }
@@ -172,7 +172,7 @@ private Q_SLOTS:
         PanelFixture f({"A", "B"}, sample_prompts());
         QCOMPARE(f.row_counts(), (QStringList{"3", "2", "1"}));
         modal_driver::answer_menu(QStringLiteral("删除"));
-        f.panel->_ctx_menu(QStringLiteral("p1"), QPoint(3, 3));
+        f.p->_ctx_menu(QStringLiteral("p1"), QPoint(3, 3));
         QCOMPARE(f.row_counts(), (QStringList{"2", "1", "1"}));
         QCOMPARE(ids(f.on_disk()), (std::vector<std::string>{"p2", "p3"}));
     }
@@ -180,11 +180,11 @@ private Q_SLOTS:
     void commands_on_a_vanished_prompt_do_nothing()
     {
         PanelFixture f({"A"}, sample_prompts());
-        f.panel->_ctx_menu(QStringLiteral("nope"), QPoint());
-        f.panel->_edit_prompt_by_id(QStringLiteral("nope"));
+        f.p->_ctx_menu(QStringLiteral("nope"), QPoint());
+        f.p->_edit_prompt_by_id(QStringLiteral("nope"));
         QVERIFY(!QApplication::activePopupWidget());
         QVERIFY(!QApplication::activeModalWidget());
-        QVERIFY(!f.panel->_ignore_deactivate);
+        QVERIFY(!f.p->_ignore_deactivate());
     }
 
     void add_data()
@@ -200,14 +200,14 @@ private Q_SLOTS:
         QFETCH(QString, category);
         PanelFixture f({"A", "B"}, sample_prompts());
         if (!active.isEmpty())
-            f.panel->_switch_cat(active);
+            f.p->_switch_cat(active);
         bool ignoring = false;
         QString preselected;
         answer_editor(QStringLiteral("保存"), QStringLiteral(" 新提示 "), QStringLiteral("内容 "), &ignoring,
-                      f.panel.get(), &preselected);
-        f.panel->_add_prompt_in_cat();
+                      f.p.get(), &preselected);
+        f.p->_add_prompt_in_cat();
         QVERIFY(ignoring);
-        QVERIFY(!f.panel->_ignore_deactivate);
+        QVERIFY(!f.p->_ignore_deactivate());
         QCOMPARE(preselected, category);
         const Json first = f.on_disk()["prompts"][0];
         QCOMPARE(first["name"].get<std::string>(), std::string("新提示"));
@@ -237,20 +237,20 @@ private Q_SLOTS:
         QFETCH(QString, content);
         PanelFixture f({"A"}, sample_prompts());
         const std::string before = f.on_disk().dump();
-        QPointer<CategoryItem> old_row = f.panel->_cat_items.first();
+        QPointer<CategoryItem> old_row = f.p->_cat_items().first();
         answer_editor(button, name, content);
-        f.panel->_add_prompt_in_cat();
+        f.p->_add_prompt_in_cat();
         QCOMPARE(f.on_disk().dump(), before);
         QCOMPARE(f.dm->prompts.size(), std::size_t(3));
         QVERIFY(old_row && old_row->parent());  // nothing rebuilt
-        QVERIFY(!f.panel->_ignore_deactivate);
+        QVERIFY(!f.p->_ignore_deactivate());
     }
 
     void edit_keeps_use_count_and_creation_time()
     {
         PanelFixture f({"A", "B"}, sample_prompts());
         answer_editor(QStringLiteral("保存"), QStringLiteral("Alpha 2"), QStringLiteral("新的内容"));
-        f.panel->_edit_prompt_by_id(QStringLiteral("p1"));
+        f.p->_edit_prompt_by_id(QStringLiteral("p1"));
         const Json p1 = f.on_disk()["prompts"][0];
         QCOMPARE(p1["id"].get<std::string>(), std::string("p1"));
         QCOMPARE(p1["name"].get<std::string>(), std::string("Alpha 2"));
@@ -258,14 +258,14 @@ private Q_SLOTS:
         QCOMPARE(p1["use_count"].get<int>(), 7);
         QCOMPARE(p1["created_at"].get<double>(), 1700000000.25);
         QVERIFY(p1["tags"].empty());
-        QVERIFY(!f.panel->_ignore_deactivate);
+        QVERIFY(!f.p->_ignore_deactivate());
     }
 
     void edit_moves_a_prompt_of_a_vanished_category_to_the_first()
     {
         PanelFixture f({"A", "B"}, {PanelFixture::record("p9", "Old", "Gone")});
         answer_editor(QStringLiteral("保存"));
-        f.panel->_edit_prompt_by_id(QStringLiteral("p9"));
+        f.p->_edit_prompt_by_id(QStringLiteral("p9"));
         QCOMPARE(f.on_disk()["prompts"][0]["category"].get<std::string>(), std::string("A"));
     }
 
@@ -273,9 +273,9 @@ private Q_SLOTS:
     {
         PanelFixture f({"A", "B"}, sample_prompts());
         const std::string before = f.on_disk().dump();
-        QPointer<CategoryItem> old_row = f.panel->_cat_items.first();
+        QPointer<CategoryItem> old_row = f.p->_cat_items().first();
         answer_editor(QStringLiteral("保存"), QString());
-        f.panel->_edit_prompt_by_id(QStringLiteral("p2"));
+        f.p->_edit_prompt_by_id(QStringLiteral("p2"));
         QCOMPARE(f.on_disk().dump(), before);
         QVERIFY(!old_row || !old_row->parent());
     }
@@ -286,7 +286,7 @@ private Q_SLOTS:
         // "编辑" in the context menu opens the editor; "删除" there deletes at once.
         modal_driver::answer_menu(QStringLiteral("编辑"));
         answer_editor(QStringLiteral("删除"));
-        f.panel->_ctx_menu(QStringLiteral("p3"), QPoint(1, 1));
+        f.p->_ctx_menu(QStringLiteral("p3"), QPoint(1, 1));
         QCOMPARE(ids(f.on_disk()), (std::vector<std::string>{"p1", "p2"}));
         QCOMPARE(f.row_counts(), (QStringList{"2", "2", "0"}));
     }
@@ -297,11 +297,11 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(f.path()));
         QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("data.json")));
         answer_editor(QStringLiteral("保存"), QStringLiteral("x"), QStringLiteral("y"));
-        QVERIFY_EXCEPTION_THROWN(f.panel->_add_prompt_in_cat(), std::exception);
-        QVERIFY(!f.panel->_ignore_deactivate);
+        QVERIFY_EXCEPTION_THROWN(f.p->_add_prompt_in_cat(), std::exception);
+        QVERIFY(!f.p->_ignore_deactivate());
         answer_editor(QStringLiteral("删除"));
-        QVERIFY_EXCEPTION_THROWN(f.panel->_edit_prompt_by_id(QStringLiteral("p1")), std::exception);
-        QVERIFY(!f.panel->_ignore_deactivate);
+        QVERIFY_EXCEPTION_THROWN(f.p->_edit_prompt_by_id(QStringLiteral("p1")), std::exception);
+        QVERIFY(!f.p->_ignore_deactivate());
     }
 
     void the_panel_stays_while_a_dialog_is_open()
@@ -315,7 +315,7 @@ private Q_SLOTS:
             still_visible = f.panel->isVisible();
             dialog->reject();
         });
-        f.panel->_add_prompt_in_cat();
+        f.p->_add_prompt_in_cat();
         QVERIFY(still_visible);
     }
 };

@@ -11,42 +11,12 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "ui/card_dialog.h"
-#include "library/data_manager.h"
-#include "panel/main_window.h"
+#include "panel/panel_fixture.h"
 #include "panel/panel_geometry.h"
-#include "fakes/fake_key_injector.h"
-#include "fakes/fake_window_system.h"
+#include "ui/clear_layout.h"
+#include "ui/card_dialog.h"
 
 namespace {
-
-// A panel on a store of its own, in a fresh directory.
-struct Fixture {
-    explicit Fixture(const QByteArray& data_json = QByteArray())
-    {
-        const QString path = dir.filePath(QStringLiteral("data.json"));
-        if (!data_json.isEmpty()) {
-            QFile file(path);
-            file.open(QIODevice::WriteOnly);
-            file.write(data_json);
-        }
-        data = std::make_unique<DataManager>(path.toStdString());
-        panel = std::make_unique<MainWindow>(*data, &keys, &windows);
-    }
-
-    void summon_at(const QPoint& pointer)
-    {
-        QCursor::setPos(pointer);
-        panel->toggle_at_cursor();
-        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
-    }
-
-    QTemporaryDir dir;
-    nimbrel::FakeKeyInjector keys;
-    nimbrel::FakeWindowSystem windows;
-    std::unique_ptr<DataManager> data;
-    std::unique_ptr<MainWindow> panel;
-};
 
 void deactivate(MainWindow& panel)
 {
@@ -63,75 +33,76 @@ class TestMainWindow : public QObject {
 private Q_SLOTS:
     void construction_builds_the_window_and_its_fields()
     {
-        Fixture f;
-        MainWindow& p = *f.panel;
-        const Qt::WindowFlags flags = p.windowFlags();
+        PanelFixture f(PanelFixture::NotShown{});
+        MainWindow& w = *f.panel;
+        PanelProbe& p = *f.p;
+        const Qt::WindowFlags flags = w.windowFlags();
         QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
         QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
-        QVERIFY(p.testAttribute(Qt::WA_TranslucentBackground));
-        QVERIFY(p.hasMouseTracking());
-        QCOMPARE(p.windowTitle(), QStringLiteral("Nimbrel"));
-        QCOMPARE(p.minimumSize(), QSize(612, 712));
-        QCOMPARE(p.maximumSize(), QSize(612, 712));
-        QCOMPARE(p.container->geometry(), QRect(16, 16, 580, 680));
-        QCOMPARE(p.toolbar->height(), 52);
-        QCOMPARE(p.sidebar_frame->width(), 148);
+        QVERIFY(w.testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(w.hasMouseTracking());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Nimbrel"));
+        QCOMPARE(w.minimumSize(), QSize(612, 712));
+        QCOMPARE(w.maximumSize(), QSize(612, 712));
+        QCOMPARE(p.container()->geometry(), QRect(16, 16, 580, 680));
+        QCOMPARE(p.toolbar()->height(), 52);
+        QCOMPARE(p.sidebar_frame()->width(), 148);
 
-        QVERIFY(!p.active_cat);
-        QCOMPARE(p.search_text, QString());
-        QCOMPARE(p.sort_by, QStringLiteral("newest"));
-        QVERIFY(!p._docked);
-        QVERIFY(!p._dock_hidden);
-        QVERIFY(!p._ignore_deactivate);
-        QCOMPARE(p._win_w, 580);
-        QCOMPARE(p._win_h, 680);
-        QCOMPARE(p._sidebar_w, 148);
+        QVERIFY(!p.active_cat());
+        QCOMPARE(p.search_text(), QString());
+        QCOMPARE(p.sort_by(), QStringLiteral("newest"));
+        QVERIFY(!p._docked());
+        QVERIFY(!p._dock_hidden());
+        QVERIFY(!p._ignore_deactivate());
+        QCOMPARE(p._win_w(), 580);
+        QCOMPARE(p._win_h(), 680);
+        QCOMPARE(p._sidebar_w(), 148);
 
         // The toolbar: search, field, stretch, then five buttons, each with its tooltip.
         const QList<QPair<QToolButton*, QString>> buttons = {
-            {p._search_btn, "搜索"}, {p._ai_btn, "链接跳转"},  {p.sort_btn, "排序"},
-            {p.settings_btn, "设置"}, {p.minimize_btn, "最小化"}, {p.close_btn, "隐藏"}};
+            {p._search_btn(), "搜索"}, {p._ai_btn(), "链接跳转"},  {p.sort_btn(), "排序"},
+            {p.settings_btn(), "设置"}, {p.minimize_btn(), "最小化"}, {p.close_btn(), "隐藏"}};
         for (const auto& [button, tip] : buttons) {
             QCOMPARE(button->toolTip(), tip);
             QCOMPARE(button->size(), QSize(36, 36));
             QCOMPARE(button->iconSize(), QSize(24, 24));
             QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
-            QCOMPARE(button->parentWidget(), p.toolbar);
+            QCOMPARE(button->parentWidget(), p.toolbar());
         }
-        auto* bar = static_cast<QHBoxLayout*>(p.toolbar->layout());
+        auto* bar = static_cast<QHBoxLayout*>(p.toolbar()->layout());
         QCOMPARE(bar->count(), 8);
-        QCOMPARE(bar->itemAt(0)->widget(), p._search_btn);
-        QCOMPARE(bar->itemAt(1)->widget(), p.search_input);
+        QCOMPARE(bar->itemAt(0)->widget(), p._search_btn());
+        QCOMPARE(bar->itemAt(1)->widget(), p.search_input());
         QVERIFY(bar->itemAt(2)->spacerItem());
-        QCOMPARE(bar->itemAt(3)->widget(), p._ai_btn);
-        QCOMPARE(bar->itemAt(7)->widget(), p.close_btn);
+        QCOMPARE(bar->itemAt(3)->widget(), p._ai_btn());
+        QCOMPARE(bar->itemAt(7)->widget(), p.close_btn());
         QCOMPARE(bar->contentsMargins(), QMargins(10, 0, 8, 0));
         QCOMPARE(bar->spacing(), 4);
 
-        QVERIFY(p.search_input->isHidden());
-        QCOMPARE(p.search_input->placeholderText(), QStringLiteral("搜索…"));
-        QCOMPARE(p.search_input->maximumWidth(), 220);
+        QVERIFY(p.search_input()->isHidden());
+        QCOMPARE(p.search_input()->placeholderText(), QStringLiteral("搜索…"));
+        QCOMPARE(p.search_input()->maximumWidth(), 220);
 
-        QCOMPARE(p.sort_btn->popupMode(), QToolButton::InstantPopup);
+        QCOMPARE(p.sort_btn()->popupMode(), QToolButton::InstantPopup);
         QStringList sorts;
-        for (QAction* action : p.sort_btn->menu()->actions())
+        for (QAction* action : p.sort_btn()->menu()->actions())
             sorts << action->text();
         QCOMPARE(sorts, (QStringList{"按时间（默认）", "按首字母", "按使用频率"}));
 
-        QCOMPARE(p.add_cat_btn->text(), QStringLiteral("+ 添加分类"));
-        QVERIFY(p._highlight->isHidden());
-        QCOMPARE(p._highlight->parentWidget(), p.sidebar_widget);
-        QCOMPARE(p._highlight->height(), 44);
-        QCOMPARE(p._highlight_anim->duration(), 150);
-        QCOMPARE(p._highlight_anim->easingCurve().type(), QEasingCurve::OutCubic);
-        QCOMPARE(p.sidebar_area->widget(), p.sidebar_widget);
-        QCOMPARE(p.prompt_area->widget(), p.prompt_widget);
-        QCOMPARE(p.sidebar_area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(p.prompt_area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(p.sidebar_inner->spacing(), 4);
-        QCOMPARE(p.prompt_inner->contentsMargins(), QMargins(8, 8, 8, 8));
-        QCOMPARE(p.prompt_inner->spacing(), 2);
+        QCOMPARE(p.add_cat_btn()->text(), QStringLiteral("+ 添加分类"));
+        QVERIFY(p._highlight()->isHidden());
+        QCOMPARE(p._highlight()->parentWidget(), p.sidebar_widget());
+        QCOMPARE(p._highlight()->height(), 44);
+        QCOMPARE(p._highlight_anim()->duration(), 150);
+        QCOMPARE(p._highlight_anim()->easingCurve().type(), QEasingCurve::OutCubic);
+        QCOMPARE(p.sidebar_area()->widget(), p.sidebar_widget());
+        QCOMPARE(p.prompt_area()->widget(), p.prompt_widget());
+        QCOMPARE(p.sidebar_area()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(p.prompt_area()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(p.sidebar_inner()->spacing(), 4);
+        QCOMPARE(p.prompt_inner()->contentsMargins(), QMargins(8, 8, 8, 8));
+        QCOMPARE(p.prompt_inner()->spacing(), 2);
     }
 
     void zoom_sets_sizes_and_font_data()
@@ -151,19 +122,19 @@ private Q_SLOTS:
     void zoom_sets_sizes_and_font()
     {
         QFETCH(QByteArray, settings);
-        Fixture f("{\"settings\": " + settings + "}");
+        PanelFixture f(PanelFixture::NotShown{}, "{\"settings\": " + settings + "}");
         QTEST(f.panel->size(), "window");
-        QTEST(f.panel->sidebar_frame->width(), "sidebar");
+        QTEST(f.p->sidebar_frame()->width(), "sidebar");
         QTEST(QApplication::font().pointSize(), "font");
         QCOMPARE(QApplication::font().family(), QStringLiteral("Microsoft YaHei UI"));
         const QSize window = f.panel->size();
-        QCOMPARE(f.panel->container->geometry(),
+        QCOMPARE(f.p->container()->geometry(),
                  QRect(16, 16, window.width() - 32, window.height() - 32));
     }
 
     void summon_places_the_container_beside_the_pointer()
     {
-        Fixture f;
+        PanelFixture f(PanelFixture::NotShown{});
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QPoint pointer(screen.left() + 40, screen.top() + screen.height() / 2);
         f.summon_at(pointer);
@@ -176,30 +147,30 @@ private Q_SLOTS:
         QCOMPARE(f.windows.foreground_requests.front(), nimbrel::WindowId(f.panel->winId()));
 
         // Summoning again hides, and clears the docking.
-        f.panel->_docked = QStringLiteral("left");
+        f.p->_docked() = QStringLiteral("left");
         f.panel->toggle_at_cursor();
         QVERIFY(!f.panel->isVisible());
-        QVERIFY(!f.panel->_docked);
+        QVERIFY(!f.p->_docked());
     }
 
     void summon_selects_all_and_keeps_search_and_sort()
     {
-        Fixture f;
-        f.panel->active_cat = QStringLiteral("写作");
-        f.panel->search_text = QStringLiteral("mail");
-        f.panel->sort_by = QStringLiteral("alpha");
+        PanelFixture f(PanelFixture::NotShown{});
+        f.p->active_cat() = QStringLiteral("写作");
+        f.p->search_text() = QStringLiteral("mail");
+        f.p->sort_by() = QStringLiteral("alpha");
         f.summon_at(QPoint(100, 100));
-        QVERIFY(!f.panel->active_cat);
-        QCOMPARE(f.panel->search_text, QStringLiteral("mail"));
-        QCOMPARE(f.panel->sort_by, QStringLiteral("alpha"));
-        QVERIFY(!f.panel->search_input->hasFocus());
+        QVERIFY(!f.p->active_cat());
+        QCOMPARE(f.p->search_text(), QStringLiteral("mail"));
+        QCOMPARE(f.p->sort_by(), QStringLiteral("alpha"));
+        QVERIFY(!f.p->search_input()->hasFocus());
     }
 
     void summon_after_a_minimise_shows_the_panel()
     {
-        Fixture f;
+        PanelFixture f(PanelFixture::NotShown{});
         f.summon_at(QPoint(100, 100));
-        f.panel->_minimize_window();  // the fake system cannot, so Qt minimises
+        f.p->_minimize_window();  // the fake system cannot, so Qt minimises
         QCOMPARE(f.windows.minimize_requests.size(), size_t(1));
         QVERIFY(f.panel->isMinimized());
         f.panel->toggle_at_cursor();
@@ -209,7 +180,7 @@ private Q_SLOTS:
 
     void show_at_cursor_never_hides()
     {
-        Fixture f;
+        PanelFixture f(PanelFixture::NotShown{});
         f.panel->show_at_cursor();
         QVERIFY(f.panel->isVisible());
         f.panel->show_at_cursor();
@@ -233,13 +204,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, situation);
         QFETCH(bool, stays);
-        Fixture f;
+        PanelFixture f(PanelFixture::NotShown{});
         f.summon_at(QPoint(100, 100));
         std::unique_ptr<CardDialog> dialog;
         if (situation == QLatin1String("ignore"))
-            f.panel->_ignore_deactivate = true;
+            f.p->_ignore_deactivate() = true;
         if (situation == QLatin1String("docked"))
-            f.panel->_docked = QStringLiteral("right");
+            f.p->_docked() = QStringLiteral("right");
         if (situation.contains(QLatin1String("dialog"))) {
             dialog = std::make_unique<CardDialog>(f.panel.get(), 400, QStringLiteral("添加分类"), 22);
             if (situation == QLatin1String("dialog"))
@@ -259,27 +230,27 @@ private Q_SLOTS:
 
     void escape_hides_also_from_the_search_field()
     {
-        Fixture f;
+        PanelFixture f(PanelFixture::NotShown{});
         f.summon_at(QPoint(100, 100));
         QTest::keyClick(f.panel.get(), Qt::Key_Escape);
         QVERIFY(!f.panel->isVisible());
         // Esc keeps the program (and the docking) as it is: it only hides.
-        f.panel->_docked = QStringLiteral("top");
+        f.p->_docked() = QStringLiteral("top");
         f.summon_at(QPoint(100, 100));
-        f.panel->search_input->show();
-        f.panel->search_input->setFocus();
-        QTest::keyClick(f.panel->search_input, Qt::Key_Escape);
+        f.p->search_input()->show();
+        f.p->search_input()->setFocus();
+        QTest::keyClick(f.p->search_input(), Qt::Key_Escape);
         QVERIFY(!f.panel->isVisible());
     }
 
     void close_button_hides()
     {
-        Fixture f;
+        PanelFixture f(PanelFixture::NotShown{});
         f.summon_at(QPoint(100, 100));
-        f.panel->_docked = QStringLiteral("left");
-        f.panel->close_btn->click();
+        f.p->_docked() = QStringLiteral("left");
+        f.p->close_btn()->click();
         QVERIFY(!f.panel->isVisible());
-        QCOMPARE(f.panel->_docked, std::optional<QString>(QStringLiteral("left")));
+        QCOMPARE(f.p->_docked(), std::optional<QString>(QStringLiteral("left")));
     }
 
     void clear_empties_a_layout_and_deletes_its_widgets_later()
@@ -290,7 +261,7 @@ private Q_SLOTS:
         layout->addWidget(button);
         layout->addStretch(1);
         layout->addSpacing(8);
-        MainWindow::_clear(layout);
+        nimbrel::clear_layout(layout);
         QCOMPARE(layout->count(), 0);
         QVERIFY(button);  // not yet: it may be the sender of the current event
         QVERIFY(!button->parent());

@@ -12,7 +12,7 @@
 #include "ui/toast.h"
 #include "dialogs/modal_driver.h"
 #include "dialogs/category_dialog.h"
-#include "test_sidebar_fixture.h"
+#include "panel/panel_fixture.h"
 
 using Json = nlohmann::ordered_json;
 using Names = std::vector<std::string>;
@@ -83,22 +83,22 @@ private Q_SLOTS:
         QCOMPARE(f.row_names(), (QStringList{"全部", "A", "B", "C"}));
         // "全部" counts the prompt of a category that no longer exists; no named row does.
         QCOMPARE(f.row_counts(), (QStringList{"4", "2", "0", "1"}));
-        QVERIFY(!f.panel->_cat_items.first()->cat_name);
-        QCOMPARE(f.panel->_cat_items.first()->contextMenuPolicy(), Qt::DefaultContextMenu);
+        QVERIFY(!f.p->_cat_items().first()->cat_name);
+        QCOMPARE(f.p->_cat_items().first()->contextMenuPolicy(), Qt::DefaultContextMenu);
         QCOMPARE(f.row("B")->contextMenuPolicy(), Qt::CustomContextMenu);
-        QVERIFY(f.panel->_cat_items.first()->is_active);
-        QVERIFY(f.panel->_highlight->isVisible());
-        QCOMPARE(f.panel->_highlight->geometry(), f.panel->_cat_items.first()->geometry());
+        QVERIFY(f.p->_cat_items().first()->is_active);
+        QVERIFY(f.p->_highlight()->isVisible());
+        QCOMPARE(f.p->_highlight()->geometry(), f.p->_cat_items().first()->geometry());
         QCOMPARE(f.row("A")->height(), 44);
     }
 
     void highlight_hidden_when_no_row_is_active()
     {
         PanelFixture f({"A", "B"});
-        f.panel->active_cat = QStringLiteral("Vanished");
-        f.panel->_build_sidebar();
+        f.p->active_cat() = QStringLiteral("Vanished");
+        f.p->_build_sidebar();
         f.settle();
-        QVERIFY(!f.panel->_highlight->isVisible());
+        QVERIFY(!f.p->_highlight()->isVisible());
     }
 
     void entering_a_row_data()
@@ -116,15 +116,15 @@ private Q_SLOTS:
         QFETCH(QString, active);
         PanelFixture f({"A", "B", "C"}, sample_prompts(), click_mode(clicks));
         enter(f.row(entered));
-        QCOMPARE(f.panel->active_cat.value_or(QString()), active);
+        QCOMPARE(f.p->active_cat().value_or(QString()), active);
         if (!active.isEmpty()) {
             QVERIFY(f.row(entered)->is_active);
-            QVERIFY(!f.panel->_cat_items.first()->is_active);
+            QVERIFY(!f.p->_cat_items().first()->is_active);
             // The highlight slides from "全部" to the row.
-            QCOMPARE(f.panel->_highlight_anim->state(), QAbstractAnimation::Running);
-            QCOMPARE(f.panel->_highlight_anim->endValue().toRect(), f.row(entered)->geometry());
-            QCOMPARE(f.panel->_highlight_anim->duration(), 150);
-            QCOMPARE(f.panel->_highlight_anim->easingCurve().type(), QEasingCurve::OutCubic);
+            QCOMPARE(f.p->_highlight_anim()->state(), QAbstractAnimation::Running);
+            QCOMPARE(f.p->_highlight_anim()->endValue().toRect(), f.row(entered)->geometry());
+            QCOMPARE(f.p->_highlight_anim()->duration(), 150);
+            QCOMPARE(f.p->_highlight_anim()->easingCurve().type(), QEasingCurve::OutCubic);
         }
     }
 
@@ -132,14 +132,14 @@ private Q_SLOTS:
     {
         PanelFixture f({"A", "B"}, sample_prompts());
         enter(f.row("A"));
-        f.panel->_highlight_anim->stop();
+        f.p->_highlight_anim()->stop();
         QPointer<QWidget> listed;
-        for (int i = 0; i < f.panel->prompt_inner->count() && !listed; ++i)
-            listed = f.panel->prompt_inner->itemAt(i)->widget();
+        for (int i = 0; i < f.p->prompt_inner()->count() && !listed; ++i)
+            listed = f.p->prompt_inner()->itemAt(i)->widget();
         QVERIFY(listed);
         enter(f.row("A"));
-        QCOMPARE(f.panel->_highlight_anim->state(), QAbstractAnimation::Stopped);
-        QCOMPARE(f.panel->active_cat, std::optional<QString>(QStringLiteral("A")));
+        QCOMPARE(f.p->_highlight_anim()->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(f.p->active_cat(), std::optional<QString>(QStringLiteral("A")));
         QVERIFY(listed && listed->parent());  // the list was not rebuilt
         enter(f.row("B"));
         QVERIFY(!listed || !listed->parent());  // switching does rebuild it
@@ -149,10 +149,10 @@ private Q_SLOTS:
     {
         PanelFixture f({"A", "B"}, {}, click_mode(true));
         enter(f.row("A"));
-        QVERIFY(!f.panel->active_cat);
+        QVERIFY(!f.p->active_cat());
         f.dm->settings["cat_click_mode"] = false;
         enter(f.row("A"));
-        QCOMPARE(f.panel->active_cat, std::optional<QString>(QStringLiteral("A")));
+        QCOMPARE(f.p->active_cat(), std::optional<QString>(QStringLiteral("A")));
     }
 
     void press_and_release_data()
@@ -181,22 +181,22 @@ private Q_SLOTS:
         QFETCH(QString, active);
         PanelFixture f({"A", "B", "C"}, {}, click_mode(clicks));
         if (!start_active.isEmpty())
-            f.panel->_switch_cat(start_active);
+            f.p->_switch_cat(start_active);
         CategoryItem* item = f.row(row);
         const auto mouse_button = Qt::MouseButton(button);
         send_mouse(item, QEvent::MouseButtonPress, mouse_button, middle(item));
         send_mouse(item, QEvent::MouseMove, mouse_button, middle(item) + QPoint(0, dy));
         send_mouse(item, QEvent::MouseButtonRelease, mouse_button, middle(item) + QPoint(0, dy));
-        QCOMPARE(f.panel->active_cat.value_or(QString()), active);
-        QVERIFY(!f.panel->_drag_cat_name);
+        QCOMPARE(f.p->active_cat().value_or(QString()), active);
+        QVERIFY(!f.p->_drag_cat_name());
     }
 
     void a_press_on_all_records_nothing()
     {
         PanelFixture f({"A"});
-        CategoryItem* all = f.panel->_cat_items.first();
+        CategoryItem* all = f.p->_cat_items().first();
         send_mouse(all, QEvent::MouseButtonPress, Qt::LeftButton, middle(all));
-        QVERIFY(!f.panel->_drag_cat_name);
+        QVERIFY(!f.p->_drag_cat_name());
     }
 
     void sideways_movement_is_no_drag()
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
         send_mouse(b, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(400, 30));
         QCOMPARE(f.dm->categories, (Names{"A", "B", "C"}));
-        QCOMPARE(f.panel->active_cat, std::optional<QString>(QStringLiteral("B")));
+        QCOMPARE(f.p->active_cat(), std::optional<QString>(QStringLiteral("B")));
     }
 
     void the_dragged_row_shows_the_closed_hand_until_release()
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(f.dm->categories, expected);
         QCOMPARE(f.on_disk()["categories"].get<Names>(), expected);
         // A drop does not switch, even in click mode; "全部" stays first.
-        QVERIFY(!f.panel->active_cat);
+        QVERIFY(!f.p->active_cat());
         f.settle();
         QCOMPARE(f.row_names().first(), QStringLiteral("全部"));
         QCOMPARE(f.row_names().mid(1).size(), 4);
@@ -277,7 +277,7 @@ private Q_SLOTS:
         PanelFixture f(categories);
         QStringList seen;
         modal_driver::answer_menu(QString(), &seen);
-        f.panel->_cat_ctx(name, QPoint(5, 5));
+        f.p->_cat_ctx(name, QPoint(5, 5));
         QCOMPARE(seen, entries);
         QCOMPARE(f.dm->categories, categories);
     }
@@ -286,7 +286,7 @@ private Q_SLOTS:
     {
         PanelFixture f({"A", "B"});
         QStringList seen{"untouched"};
-        f.panel->_cat_ctx(QStringLiteral("Z"), QPoint());
+        f.p->_cat_ctx(QStringLiteral("Z"), QPoint());
         QVERIFY(!QApplication::activePopupWidget());
         QCOMPARE(seen, QStringList{"untouched"});
     }
@@ -306,7 +306,7 @@ private Q_SLOTS:
         QFETCH(Names, expected);
         PanelFixture f;
         modal_driver::answer_menu(entry);
-        f.panel->_cat_ctx(name, QPoint(5, 5));
+        f.p->_cat_ctx(name, QPoint(5, 5));
         QCOMPARE(f.dm->categories, expected);
         QCOMPARE(f.on_disk()["categories"].get<Names>(), expected);
         f.settle();
@@ -335,22 +335,22 @@ private Q_SLOTS:
         QFETCH(QString, toast);
         QFETCH(QString, active);
         PanelFixture f({"A", "B", "C"}, sample_prompts());
-        f.panel->_switch_cat(QStringLiteral("A"));
+        f.p->_switch_cat(QStringLiteral("A"));
         const QByteArray file_before = f.on_disk().dump().c_str();
         bool ignoring = false;
         modal_driver::when_shown<QInputDialog>([&](QInputDialog* dialog) {
-            ignoring = f.panel->_ignore_deactivate;
+            ignoring = f.p->_ignore_deactivate();
             QCOMPARE(dialog->windowTitle(), QStringLiteral("重命名分类"));
             QCOMPARE(dialog->labelText(), QStringLiteral("新名称："));
             QCOMPARE(dialog->textValue(), QStringLiteral("A"));
             dialog->setTextValue(answer);
             accepted ? dialog->accept() : dialog->reject();
         });
-        f.panel->_rename_category(QStringLiteral("A"));
+        f.p->_rename_category(QStringLiteral("A"));
         QVERIFY(ignoring);
-        QVERIFY(!f.panel->_ignore_deactivate);
+        QVERIFY(!f.p->_ignore_deactivate());
         QCOMPARE(f.dm->categories, categories);
-        QCOMPARE(f.panel->active_cat.value_or(QString()), active);
+        QCOMPARE(f.p->active_cat().value_or(QString()), active);
         QCOMPARE(Toast::_active_toasts.isEmpty(), toast.isEmpty());
         if (!toast.isEmpty())
             QCOMPARE(Toast::_active_toasts.last()->label->text(), toast);
@@ -386,17 +386,17 @@ private Q_SLOTS:
         QFETCH(QString, active_after);
         QFETCH(QStringList, counts);
         PanelFixture f({"A", "B", "C", "D"}, sample_prompts());
-        f.panel->_switch_cat(active);
+        f.p->_switch_cat(active);
         modal_driver::answer_menu(QStringLiteral("删除分类"));
-        f.panel->_cat_ctx(deleted, QPoint(5, 5));
-        QCOMPARE(f.panel->active_cat.value_or(QString()), active_after);
+        f.p->_cat_ctx(deleted, QPoint(5, 5));
+        QCOMPARE(f.p->active_cat().value_or(QString()), active_after);
         QVERIFY(!f.row(deleted));
         QCOMPARE(f.row_counts(), counts);
         QCOMPARE(f.on_disk()["categories"].size(), std::size_t(3));
         f.settle();
         const QString highlighted = active_after.isEmpty() ? QStringLiteral("全部") : active_after;
         QVERIFY(f.row(highlighted)->is_active);
-        QCOMPARE(f.panel->_highlight->geometry(), f.row(highlighted)->geometry());
+        QCOMPARE(f.p->_highlight()->geometry(), f.row(highlighted)->geometry());
     }
 
     void add_category_data()
@@ -414,7 +414,7 @@ private Q_SLOTS:
         bool ignoring = false;
         bool blank_kept_open = false;
         modal_driver::when_shown<CategoryDialog>([&](CategoryDialog* dialog) {
-            ignoring = f.panel->_ignore_deactivate;
+            ignoring = f.p->_ignore_deactivate();
             QCOMPARE(dialog->title_label()->text(), QStringLiteral("添加分类"));
             QCOMPARE(dialog->width(), 400);
             QCOMPARE(dialog->field->placeholderText(), QStringLiteral("输入分类名称"));
@@ -425,10 +425,10 @@ private Q_SLOTS:
             QTest::keyClick(dialog->field, Qt::Key_Return);
         });
         QPointer<CategoryItem> old_row = f.row("A");
-        f.panel->_add_category();
+        f.p->_add_category();
         QVERIFY(ignoring);
         QVERIFY(blank_kept_open);
-        QVERIFY(!f.panel->_ignore_deactivate);
+        QVERIFY(!f.p->_ignore_deactivate());
         QCOMPARE(f.dm->categories, categories);
         QVERIFY(!old_row || !old_row->parent());  // rebuilt
         QCOMPARE(f.row_names().size(), int(categories.size()) + 1);
@@ -445,9 +445,9 @@ private Q_SLOTS:
                     button->click();
             }
         });
-        f.panel->_add_category();
+        f.p->_add_category();
         QCOMPARE(f.dm->categories, Names{"A"});
-        QVERIFY(!f.panel->_ignore_deactivate);
+        QVERIFY(!f.p->_ignore_deactivate());
     }
 
     void a_failed_write_still_clears_ignore_deactivate()
@@ -460,8 +460,8 @@ private Q_SLOTS:
             dialog->field->setText(QStringLiteral("B"));
             dialog->_save();
         });
-        QVERIFY_EXCEPTION_THROWN(f.panel->_add_category(), std::exception);
-        QVERIFY(!f.panel->_ignore_deactivate);
+        QVERIFY_EXCEPTION_THROWN(f.p->_add_category(), std::exception);
+        QVERIFY(!f.p->_ignore_deactivate());
         // The change stays in memory.
         QCOMPARE(f.dm->categories, (Names{"A", "B"}));
     }
@@ -470,7 +470,7 @@ private Q_SLOTS:
     {
         const std::string long_name = "一个非常非常非常非常长的分类名称";
         PanelFixture f({long_name});
-        CategoryItem* row = f.panel->_cat_items.at(1);
+        CategoryItem* row = f.p->_cat_items().at(1);
         QVERIFY(row->label->text() != QString::fromStdString(long_name));
         QCOMPARE(row->label->toolTip(), QString::fromStdString(long_name));
         QVERIFY(row->count_label->isVisible());

@@ -15,12 +15,9 @@
 #include "base/exception_description.h"
 #include "app/nimbrel_application.h"
 #include "ui/toast.h"
-#include "library/data_manager.h"
-#include "panel/main_window.h"
-#include "fakes/manual_scheduler.h"
+#include "panel/card_metrics.h"
+#include "panel/panel_fixture.h"
 #include "panel/prompt_item.h"
-#include "fakes/fake_key_injector.h"
-#include "fakes/fake_window_system.h"
 
 using Json = nlohmann::ordered_json;
 using Events = std::vector<std::string>;
@@ -52,52 +49,22 @@ void close_toasts()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QList<PromptItem*> cards_of(MainWindow& window)
+QList<PromptItem*> cards_of(PanelProbe& panel)
 {
     QList<PromptItem*> cards;
-    for (int i = 0; i < window.prompt_inner->count(); ++i)
-        if (auto* card = qobject_cast<PromptItem*>(window.prompt_inner->itemAt(i)->widget()))
+    for (int i = 0; i < panel.prompt_inner()->count(); ++i)
+        if (auto* card = qobject_cast<PromptItem*>(panel.prompt_inner()->itemAt(i)->widget()))
             cards.append(card);
     return cards;
 }
 
-// A panel over a fresh data file, with the fake platform and a hand-driven scheduler.
-struct Fixture {
+// A panel over the categories "写作" and "编程".
+struct Fixture : PanelFixture {
     explicit Fixture(const Prompts& prompts, const Json& settings = Json::object())
+        : PanelFixture({"写作", "编程"}, prompts, settings)
     {
-        path = dir.filePath(QStringLiteral("data.json"));
-        Json file = {{"categories", Json::array({"写作", "编程"})},
-                     {"prompts", prompts},
-                     {"settings", settings}};
-        QFile out(path);
-        out.open(QIODevice::WriteOnly);
-        out.write(QByteArray::fromStdString(file.dump()));
-        out.close();
-        data = std::make_unique<DataManager>(path.toStdString());
-        window = std::make_unique<MainWindow>(*data, &keys, &windows);
-        window->_scheduler = &scheduler;
-        window->show();
     }
-    ~Fixture()
-    {
-        window.reset();
-        close_toasts();
-    }
-
-    Json saved() const
-    {
-        QFile in(path);
-        in.open(QIODevice::ReadOnly);
-        return Json::parse(in.readAll().toStdString());
-    }
-
-    QTemporaryDir dir;
-    QString path;
-    std::unique_ptr<DataManager> data;
-    nimbrel::FakeKeyInjector keys;
-    nimbrel::FakeWindowSystem windows;
-    ManualScheduler scheduler;
-    std::unique_ptr<MainWindow> window;
+    ~Fixture() { close_toasts(); }
 };
 
 }  // namespace
@@ -124,14 +91,14 @@ private Q_SLOTS:
         Fixture f(Prompts{prompt("a", "A", "第一行\n第二行"), prompt("b", "B", "other")},
                   Json{{"lightning_enabled", lightning}});
 
-        f.window->_use_prompt(QStringLiteral("a"));
-        QCOMPARE(f.data->prompts[0]["use_count"].get<int>(), 1);
-        QCOMPARE(f.saved()["prompts"][0]["use_count"].get<int>(), 1);
+        f.p->_use_prompt(QStringLiteral("a"));
+        QCOMPARE(f.dm->prompts[0]["use_count"].get<int>(), 1);
+        QCOMPARE(f.on_disk()["prompts"][0]["use_count"].get<int>(), 1);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("第一行\n第二行"));
-        QCOMPARE(f.window->isVisible(), hide_ms > 0);
+        QCOMPARE(f.panel->isVisible(), hide_ms > 0);
 
         f.scheduler.advance_to(hide_ms);
-        QVERIFY(!f.window->isVisible());
+        QVERIFY(!f.panel->isVisible());
         f.scheduler.advance_to(paste_ms - 1);
         QVERIFY(f.keys.events.empty());
         QVERIFY(last_toast_text().isEmpty());
@@ -142,40 +109,28 @@ private Q_SLOTS:
         QVERIFY(Toast::_active_toasts.last()->isVisible());
         QCOMPARE(f.scheduler.pending(), std::size_t(0));
         // The list is not rebuilt by a use: the card keeps its old count until the next build.
-        QVERIFY(!cards_of(*f.window).first()->use_count_label);
+        QVERIFY(!cards_of(*f.p).first()->use_count_label);
     }
 
-    void injection_failure_data()
+    // The chord's failures are PasteSequence's to test; the toast comes all the same.
+    void injection_failure_still_shows_the_toast()
     {
-        QTest::addColumn<int>("fail_at");
-        QTest::addColumn<Events>("sent");
-        QTest::addRow("press Control") << 0 << Events{};
-        // Control is let go again rather than left held down.
-        QTest::addRow("press V") << 1 << Events{"press Control", "release Control"};
-        QTest::addRow("release V") << 2 << PASTE;
-        QTest::addRow("release Control") << 3 << PASTE;
-    }
-
-    void injection_failure()
-    {
-        QFETCH(int, fail_at);
-        QFETCH(Events, sent);
         Fixture f(Prompts{prompt("a", "A", "text")});
-        f.keys.fail_at = fail_at;
-        f.window->_use_prompt(QStringLiteral("a"));
+        f.keys.fail_at = 0;
+        f.p->_use_prompt(QStringLiteral("a"));
         f.scheduler.advance_to(150);
-        QCOMPARE(f.keys.events, sent);
+        QVERIFY(f.keys.events.empty());
         QCOMPARE(last_toast_text(), QStringLiteral("已粘贴"));
     }
 
     void unknown_id_changes_nothing()
     {
         Fixture f(Prompts{prompt("a", "A", "text")});
-        const Json before = f.saved();
-        f.window->_use_prompt(QStringLiteral("missing"));
-        QCOMPARE(f.saved(), before);
+        const Json before = f.on_disk();
+        f.p->_use_prompt(QStringLiteral("missing"));
+        QCOMPARE(f.on_disk(), before);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-        QVERIFY(f.window->isVisible());
+        QVERIFY(f.panel->isVisible());
         QCOMPARE(f.scheduler.pending(), std::size_t(0));
     }
 
@@ -183,10 +138,10 @@ private Q_SLOTS:
     {
         Fixture f(Prompts{prompt("a", "A", "text")});
         QVERIFY(QDir(f.dir.path()).removeRecursively());  // nowhere left to write the file
-        QVERIFY_EXCEPTION_THROWN(f.window->_use_prompt(QStringLiteral("a")), nimbrel::Error);
-        QCOMPARE(f.data->prompts[0]["use_count"].get<int>(), 1);  // kept in memory
+        QVERIFY_EXCEPTION_THROWN(f.p->_use_prompt(QStringLiteral("a")), nimbrel::Error);
+        QCOMPARE(f.dm->prompts[0]["use_count"].get<int>(), 1);  // kept in memory
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-        QVERIFY(f.window->isVisible());
+        QVERIFY(f.panel->isVisible());
         QCOMPARE(f.scheduler.pending(), std::size_t(0));
     }
 
@@ -198,7 +153,7 @@ private Q_SLOTS:
         QVERIFY(nimbrel::open_error_log(log_path.toStdString()));
         Fixture f(Prompts{prompt("a", "A", "text")});
         QVERIFY(QDir(f.dir.path()).removeRecursively());
-        QMetaObject::invokeMethod(f.window.get(), "_use_prompt", Qt::QueuedConnection,
+        QMetaObject::invokeMethod(f.panel.get(), "_use_prompt", Qt::QueuedConnection,
                                   Q_ARG(QString, QStringLiteral("a")));
         QCoreApplication::processEvents();
         QFile log(log_path);
@@ -207,7 +162,7 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("[ERROR] Unhandled exception:")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("nimbrel::Error")));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-        QVERIFY(f.window->isVisible());
+        QVERIFY(f.panel->isVisible());
     }
 
     // The window that had the focus at the summon gets it back before the keys go out.
@@ -224,40 +179,18 @@ private Q_SLOTS:
         QFETCH(bool, foreground_works);
         QFETCH(int, paste_ms);
         Fixture f(Prompts{prompt("a", "A", "text")});
-        f.window->hide();
+        f.panel->hide();
         f.windows.focused = 42;
-        f.window->toggle_at_cursor();
-        QVERIFY(f.window->isVisible());
+        f.panel->toggle_at_cursor();
+        QVERIFY(f.panel->isVisible());
         f.windows.focused = 7;  // something else took the focus meanwhile
         f.windows.foreground_requests.clear();
         f.windows.foreground_works = foreground_works;
 
-        f.window->_use_prompt(QStringLiteral("a"));
+        f.p->_use_prompt(QStringLiteral("a"));
         f.scheduler.advance_to(paste_ms - 1);
         QVERIFY(f.keys.events.empty());
         QCOMPARE(f.windows.foreground_requests, std::vector<nimbrel::WindowId>{42});
-        f.scheduler.advance_to(paste_ms);
-        QCOMPARE(f.keys.events, PASTE);
-    }
-
-    void paste_waits_for_modifiers_data()
-    {
-        QTest::addColumn<int>("held_checks");
-        QTest::addColumn<int>("paste_ms");
-        QTest::addRow("released") << 0 << 150;
-        QTest::addRow("released after three checks") << 3 << 210;
-        QTest::addRow("never released") << 1000 << 650;  // bounded: paste anyway
-    }
-
-    void paste_waits_for_modifiers()
-    {
-        QFETCH(int, held_checks);
-        QFETCH(int, paste_ms);
-        Fixture f(Prompts{prompt("a", "A", "text")});
-        f.keys.held_checks = held_checks;
-        f.window->_use_prompt(QStringLiteral("a"));
-        f.scheduler.advance_to(paste_ms - 1);
-        QVERIFY(f.keys.events.empty());
         f.scheduler.advance_to(paste_ms);
         QCOMPARE(f.keys.events, PASTE);
     }
@@ -275,11 +208,11 @@ private Q_SLOTS:
         QFETCH(QString, search);
         QFETCH(bool, not_found_label);
         Fixture f(Prompts{prompt("a", "A", "text", "写作")});
-        f.window->active_cat = search.isEmpty() ? QStringLiteral("编程") : QStringLiteral("写作");
-        f.window->search_text = search;
-        f.window->_build_prompts();
+        f.p->active_cat() = search.isEmpty() ? QStringLiteral("编程") : QStringLiteral("写作");
+        f.p->search_text() = search;
+        f.p->_build_prompts();
 
-        QVBoxLayout* list = f.window->prompt_inner;
+        QVBoxLayout* list = f.p->prompt_inner();
         QList<QString> shape;
         for (int i = 0; i < list->count(); ++i) {
             QLayoutItem* item = list->itemAt(i);
@@ -300,14 +233,15 @@ private Q_SLOTS:
     void separators_and_full_width_button()
     {
         Fixture f(Prompts{prompt("a", "A", "x"), prompt("b", "B", "y")});
-        QVBoxLayout* list = f.window->prompt_inner;
+        QVBoxLayout* list = f.p->prompt_inner();
         QList<int> heights;
         for (int i = 0; i < list->count(); ++i) {
             QWidget* widget = list->itemAt(i)->widget();
             heights << (widget ? widget->maximumHeight() : -1);
         }
         // card, 6/1/6 separators, card, stretch, button
-        QCOMPARE(heights.mid(0, 6), (QList<int>{110, 6, 1, 6, 110, -1}));
+        using namespace nimbrel;
+        QCOMPARE(heights.mid(0, 6), (QList<int>{CARD_HEIGHT, CARD_GAP, CARD_RULE, CARD_GAP, CARD_HEIGHT, -1}));
         QLayoutItem* last = list->itemAt(list->count() - 1);
         QCOMPARE(qobject_cast<QPushButton*>(last->widget())->text(), QStringLiteral("添加提示词"));
         QCOMPARE(last->alignment(), Qt::Alignment());
@@ -316,18 +250,18 @@ private Q_SLOTS:
     void show_use_count_read_at_every_build()
     {
         Fixture f(Prompts{prompt("a", "A", "x", "写作", 5)});
-        QVERIFY(cards_of(*f.window).first()->use_count_label);
-        f.data->settings["show_use_count"] = false;
-        f.window->_build_prompts();
-        QVERIFY(!cards_of(*f.window).first()->use_count_label);
+        QVERIFY(cards_of(*f.p).first()->use_count_label);
+        f.dm->settings["show_use_count"] = false;
+        f.p->_build_prompts();
+        QVERIFY(!cards_of(*f.p).first()->use_count_label);
     }
 
     void card_signals_reach_the_panel()
     {
         Fixture f(Prompts{prompt("a", "A", "text")});
-        cards_of(*f.window).first()->copy_button->click();
+        cards_of(*f.p).first()->copy_button->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("text"));
-        QVERIFY(!f.window->isVisible());
+        QVERIFY(!f.panel->isVisible());
     }
 
     // A large library gets its cards as the list is scrolled, in the store's order, and the
@@ -338,22 +272,22 @@ private Q_SLOTS:
         for (int i = 0; i < 60; ++i)
             prompts.push_back(prompt("p" + std::to_string(i), "name " + std::to_string(i), "c"));
         Fixture f(prompts);
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel.get()));
         QCoreApplication::processEvents();
-        const int first = cards_of(*f.window).size();
+        const int first = cards_of(*f.p).size();
         QVERIFY2(first > 0 && first < 40, qPrintable(QString::number(first)));
 
-        QScrollBar* bar = f.window->prompt_area->verticalScrollBar();
-        for (int round = 0; round < 200 && cards_of(*f.window).size() < 60; ++round) {
+        QScrollBar* bar = f.p->prompt_area()->verticalScrollBar();
+        for (int round = 0; round < 200 && cards_of(*f.p).size() < 60; ++round) {
             bar->setValue(bar->maximum());
             QCoreApplication::processEvents();
         }
-        const QList<PromptItem*> cards = cards_of(*f.window);
+        const QList<PromptItem*> cards = cards_of(*f.p);
         QCOMPARE(cards.size(), 60);
-        std::vector<Json*> expected = f.data->get_prompts(std::nullopt, "", "newest");
+        std::vector<Json*> expected = f.dm->get_prompts(std::nullopt, "", "newest");
         for (int i = 0; i < cards.size(); ++i)
             QCOMPARE(cards[i]->data["id"], (*expected[i])["id"]);
-        QLayoutItem* last = f.window->prompt_inner->itemAt(f.window->prompt_inner->count() - 1);
+        QLayoutItem* last = f.p->prompt_inner()->itemAt(f.p->prompt_inner()->count() - 1);
         QCOMPARE(qobject_cast<QPushButton*>(last->widget())->text(), QStringLiteral("添加提示词"));
     }
 
@@ -363,15 +297,15 @@ private Q_SLOTS:
         for (int i = 0; i < 100; ++i)
             prompts.push_back(prompt("p" + std::to_string(i), "n", "c", i % 2 ? "写作" : "编程"));
         Fixture f(prompts);
-        f.window->active_cat = QStringLiteral("写作");
-        f.window->_build_prompts();
+        f.p->active_cat() = QStringLiteral("写作");
+        f.p->_build_prompts();
         QCoreApplication::processEvents();
-        QScrollBar* bar = f.window->prompt_area->verticalScrollBar();
-        for (int round = 0; round < 100 && cards_of(*f.window).size() < 50; ++round) {
+        QScrollBar* bar = f.p->prompt_area()->verticalScrollBar();
+        for (int round = 0; round < 100 && cards_of(*f.p).size() < 50; ++round) {
             bar->setValue(bar->maximum());
             QCoreApplication::processEvents();
         }
-        const QList<PromptItem*> cards = cards_of(*f.window);
+        const QList<PromptItem*> cards = cards_of(*f.p);
         QCOMPARE(cards.size(), 50);
         for (PromptItem* card : cards)
             QCOMPARE(card->data["category"].get<std::string>(), std::string("写作"));

@@ -30,12 +30,18 @@ public:
             restore_borrowed_key();
     }
 
-    void press(Key key) override { send(key, true); }
-    void release(Key key) override { send(key, false); }
+protected:
+    bool press(Key key) override { return send_or_fail(key, true); }
+    bool release(Key key) override { return send_or_fail(key, false); }
 
     bool modifiers_held() override
     {
-        Display* dpy = display();
+        Display* dpy = nullptr;
+        try {
+            dpy = display();
+        } catch (const std::runtime_error&) {
+            return false;  // the paste itself will fail and say so
+        }
         char keys[32] = {};
         XQueryKeymap(dpy, keys);
         std::unique_ptr<XModifierKeymap, int (*)(XModifierKeymap*)> map(XGetModifierMapping(dpy),
@@ -68,6 +74,16 @@ private:
             throw std::runtime_error("the X server has no XTEST extension");
         _connection = std::move(opened);
         return _connection->get();
+    }
+
+    bool send_or_fail(Key key, bool down)
+    {
+        try {
+            send(key, down);
+            return true;
+        } catch (const std::runtime_error&) {
+            return false;
+        }
     }
 
     void send(Key key, bool down)

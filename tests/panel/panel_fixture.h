@@ -9,14 +9,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fakes/fake_key_injector.h"
+#include "fakes/fake_window_system.h"
 #include "library/data_manager.h"
 #include "panel/category_item.h"
 #include "panel/main_window.h"
+#include "fakes/manual_scheduler.h"
+#include "panel/panel_probe.h"
 
-// A panel over a fresh data.json in a temporary directory, shown offscreen with its sidebar laid
-// out and the highlight placed.
+// A panel over a fresh data.json in a temporary directory, on the fake platform, with its timed
+// steps on a scheduler the test advances by hand. Unless made NotShown, it is shown offscreen
+// and active, with its sidebar laid out and the highlight placed.
 struct PanelFixture {
     using Json = nlohmann::ordered_json;
+    struct NotShown {};
 
     static Json record(const std::string& id, const std::string& name, const std::string& category,
                        int use_count = 0, double created_at = 1000.0)
@@ -28,16 +34,20 @@ struct PanelFixture {
     explicit PanelFixture(const std::vector<std::string>& categories = {"A", "B", "C", "D"},
                           const std::vector<Json>& prompts = {}, const Json& settings = Json::object())
     {
-        Json file = {{"categories", categories}, {"prompts", prompts}, {"settings", settings}};
-        QFile out(path());
-        out.open(QIODevice::WriteOnly);
-        out.write(QByteArray::fromStdString(file.dump(2)));
-        out.close();
-        dm = std::make_unique<DataManager>(path().toStdString());
-        panel = std::make_unique<MainWindow>(*dm, nullptr, nullptr);
+        const Json file = {{"categories", categories}, {"prompts", prompts}, {"settings", settings}};
+        write(QByteArray::fromStdString(file.dump(2)));
+        make();
         panel->show();
         QApplication::setActiveWindow(panel.get());
         settle();
+    }
+
+    // A panel that is not shown yet, over these bytes (no data.json at all when empty).
+    explicit PanelFixture(NotShown, const QByteArray& data_json = QByteArray())
+    {
+        if (!data_json.isEmpty())
+            write(data_json);
+        make();
     }
 
     ~PanelFixture()
@@ -63,9 +73,16 @@ struct PanelFixture {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    void summon_at(const QPoint& pointer)
+    {
+        QCursor::setPos(pointer);
+        panel->toggle_at_cursor();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    }
+
     CategoryItem* row(const QString& name) const
     {
-        for (CategoryItem* item : panel->_cat_items) {
+        for (CategoryItem* item : p->_cat_items()) {
             if (item->label->toolTip().isEmpty() ? item->label->text() == name : item->label->toolTip() == name)
                 return item;
         }
@@ -75,7 +92,7 @@ struct PanelFixture {
     QStringList row_names() const
     {
         QStringList names;
-        for (CategoryItem* item : panel->_cat_items)
+        for (CategoryItem* item : p->_cat_items())
             names << item->label->text();
         return names;
     }
@@ -83,12 +100,32 @@ struct PanelFixture {
     QStringList row_counts() const
     {
         QStringList counts;
-        for (CategoryItem* item : panel->_cat_items)
+        for (CategoryItem* item : p->_cat_items())
             counts << item->count_label->text();
         return counts;
     }
 
     QTemporaryDir dir;
+    nimbrel::FakeKeyInjector keys;
+    nimbrel::FakeWindowSystem windows;
+    ManualScheduler scheduler;
     std::unique_ptr<DataManager> dm;
     std::unique_ptr<MainWindow> panel;
+    std::unique_ptr<PanelProbe> p;
+
+private:
+    void write(const QByteArray& bytes)
+    {
+        QFile out(path());
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+    }
+
+    void make()
+    {
+        dm = std::make_unique<DataManager>(path().toStdString());
+        panel = std::make_unique<MainWindow>(*dm, &keys, &windows);
+        p = std::make_unique<PanelProbe>(*panel);
+        p->paste()->set_scheduler(&scheduler);
+    }
 };

@@ -1,0 +1,230 @@
+#include "panel/panel_commands.h"
+
+#include <QAction>
+#include <QDate>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <algorithm>
+
+#include "dialogs/category_dialog.h"
+#include "dialogs/prompt_dialog.h"
+#include "library/data_manager.h"
+#include "panel/category_order.h"
+#include "panel/ignore_deactivate_guard.h"
+#include "panel/panel_state.h"
+#include "ui/menus.h"
+#include "ui/toast.h"
+
+namespace nimbrel {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A result worth storing: "save" with both a name and a content.
+bool storable(const Json& result)
+{
+    return result.value("action", std::string()) == "save" && !result.value("name", std::string()).empty() &&
+           !result.value("content", std::string()).empty();
+}
+
+std::vector<std::string> result_tags(const Json& result)
+{
+    std::vector<std::string> tags;
+    const auto it = result.find("tags");
+    if (it != result.end() && it->is_array()) {
+        for (const auto& tag : *it) {
+            if (tag.is_string())
+                tags.push_back(tag.get<std::string>());
+        }
+    }
+    return tags;
+}
+
+}  // namespace
+
+PanelCommands::PanelCommands(DataManager& data, PanelState& state, QWidget* panel)
+    : QObject(panel), _data(data), _state(state), _panel(panel)
+{
+}
+
+void PanelCommands::_ctx_menu(const QString& id, const QPoint& at)
+{
+    if (!find_prompt(_data.prompts, id.toStdString()))
+        return;
+    QMenu menu(_panel);
+    QAction* edit = menu.addAction(QStringLiteral("编辑"));
+    QAction* remove = menu.addAction(QStringLiteral("删除"));
+    QAction* chosen = exec_menu(menu, at);
+    if (!chosen)
+        return;
+    // The menu ran its own event loop; look the prompt up again rather than trusting a pointer.
+    const Json* record = find_prompt(_data.prompts, id.toStdString());
+    if (!record)
+        return;
+    if (chosen == edit) {
+        _edit_prompt(*record);
+    } else if (chosen == remove) {
+        _data.delete_prompt(id.toStdString());
+        Q_EMIT rebuild_all();
+    }
+}
+
+void PanelCommands::_edit_prompt_by_id(const QString& id)
+{
+    if (const Json* record = find_prompt(_data.prompts, id.toStdString()))
+        _edit_prompt(*record);
+}
+
+void PanelCommands::_edit_prompt(const Json& record)
+{
+    // A copy: the dialog runs an event loop during which the store's list may change.
+    const Json prompt = record;
+    const std::string id = prompt.value("id", std::string());
+    const IgnoreDeactivateGuard guard(_state._ignore_deactivate);
+    PromptDialog dialog(_data, prompt, std::nullopt, _panel);
+    if (dialog.exec() != QDialog::Accepted || !dialog.result_data)
+        return;
+    const Json& result = *dialog.result_data;
+    if (result.value("action", std::string()) == "delete") {
+        _data.delete_prompt(id);
+    } else if (storable(result)) {
+        _data.edit_prompt(id, result.value("name", std::string()), result.value("category", std::string()),
+                          result.value("content", std::string()), result_tags(result));
+    }
+    Q_EMIT rebuild_all();
+}
+
+void PanelCommands::_add_prompt_in_cat()
+{
+    const IgnoreDeactivateGuard guard(_state._ignore_deactivate);
+    PromptDialog dialog(_data, std::nullopt, _state.active_cat, _panel);
+    if (dialog.exec() != QDialog::Accepted || !dialog.result_data || !storable(*dialog.result_data))
+        return;
+    const Json& result = *dialog.result_data;
+    _data.add_prompt(result.value("name", std::string()), result.value("category", std::string()),
+                     result.value("content", std::string()), result_tags(result));
+    Q_EMIT rebuild_all();
+}
+
+void PanelCommands::_cat_ctx(const QString& name, const QPoint& at)
+{
+    const std::string key = name.toStdString();
+    const std::vector<CategoryMenuEntry> entries = category_menu_entries(_data.categories, key);
+    if (entries.empty())
+        return;
+    QMenu menu(_panel);
+    QList<QPair<QAction*, CategoryMenuEntry>> actions;
+    for (CategoryMenuEntry entry : entries) {
+        switch (entry) {
+        case CategoryMenuEntry::MoveUp:
+            actions.append({menu.addAction(QStringLiteral("上移")), entry});
+            break;
+        case CategoryMenuEntry::MoveDown:
+            actions.append({menu.addAction(QStringLiteral("下移")), entry});
+            break;
+        case CategoryMenuEntry::Separator:
+            menu.addSeparator();
+            break;
+        case CategoryMenuEntry::Rename:
+            actions.append({menu.addAction(QStringLiteral("重命名")), entry});
+            break;
+        case CategoryMenuEntry::Delete:
+            actions.append({menu.addAction(QStringLiteral("删除分类")), entry});
+            break;
+        }
+    }
+    QAction* chosen = exec_menu(menu, at);
+    const auto it = std::find_if(actions.begin(), actions.end(),
+                                 [chosen](const auto& pair) { return pair.first == chosen; });
+    if (!chosen || it == actions.end())
+        return;
+    switch (it->second) {
+    case CategoryMenuEntry::MoveUp:
+    case CategoryMenuEntry::MoveDown: {
+        const bool up = it->second == CategoryMenuEntry::MoveUp;
+        if (up ? move_up(_data.categories, key) : move_down(_data.categories, key)) {
+            _data.save();
+            Q_EMIT rebuild_sidebar();
+        }
+        break;
+    }
+    case CategoryMenuEntry::Rename:
+        _rename_category(name);
+        break;
+    case CategoryMenuEntry::Delete:
+        // "全部" takes over before the store writes, so a failed write leaves no dangling row.
+        if (_state.active_cat == name)
+            _state.active_cat.reset();
+        _data.delete_category(key);
+        Q_EMIT rebuild_all();
+        break;
+    case CategoryMenuEntry::Separator:
+        break;
+    }
+}
+
+void PanelCommands::_rename_category(const QString& old_name)
+{
+    bool ok = false;
+    QString answer;
+    {
+        const IgnoreDeactivateGuard guard(_state._ignore_deactivate);
+        answer = QInputDialog::getText(_panel, QStringLiteral("重命名分类"), QStringLiteral("新名称："),
+                                       QLineEdit::Normal, old_name, &ok);
+    }
+    if (!ok)
+        return;
+    const QString new_name = answer.trimmed();
+    switch (rename_category(_data.categories, _data.prompts, old_name.toStdString(), new_name.toStdString())) {
+    case RenameResult::Unchanged:
+        return;
+    case RenameResult::Taken:
+        (new Toast(QStringLiteral("分类名已存在")))->show_at_cursor();
+        return;
+    case RenameResult::Renamed:
+        break;
+    }
+    // The active row follows its category even when writing the file fails.
+    if (_state.active_cat == old_name)
+        _state.active_cat = new_name;
+    _data.save();
+    Q_EMIT rebuild_all();
+}
+
+void PanelCommands::_add_category()
+{
+    const IgnoreDeactivateGuard guard(_state._ignore_deactivate);
+    CategoryDialog dialog(_panel);
+    if (dialog.exec() != QDialog::Accepted || !dialog.result_name)
+        return;
+    _data.add_category(dialog.result_name->toStdString());
+    Q_EMIT rebuild_all();
+}
+
+void PanelCommands::_import()
+{
+    const IgnoreDeactivateGuard guard(_state._ignore_deactivate);
+    const QString path = QFileDialog::getOpenFileName(_panel, QStringLiteral("导入"), QString(),
+                                                      QStringLiteral("Markdown (*.md);;All (*)"));
+    if (path.isEmpty())
+        return;
+    const int count = _data.import_markdown(path.toStdString());
+    Q_EMIT rebuild_all();
+    (new Toast(QStringLiteral("已导入 %1 条").arg(count)))->show_at_cursor();
+}
+
+void PanelCommands::_export()
+{
+    const IgnoreDeactivateGuard guard(_state._ignore_deactivate);
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString path = QFileDialog::getSaveFileName(
+        _panel, QStringLiteral("导出"), QStringLiteral("Nimbrel提示词备份") + today + QStringLiteral(".md"),
+        QStringLiteral("Markdown (*.md)"));
+    if (path.isEmpty())
+        return;
+    _data.export_markdown(path.toStdString());
+    (new Toast(QStringLiteral("导出成功")))->show_at_cursor();
+}
+
+}  // namespace nimbrel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+
+#include "platform/key_injector.h"
+#include "platform/window_system.h"
+
+namespace nimbrel {
+
+class DelayScheduler;
+
+// The timeline of a use after the text is on the clipboard: the panel hides, the window that had
+// the focus when the panel was summoned gets it back, the user lets go of the modifiers, and the
+// paste chord goes out. Waits are bounded: after them the paste goes out all the same.
+//
+//   plain:     hide at 0 ms,   paste from 150 ms
+//   lightning: hide at 300 ms, paste from 450 ms (the flash plays over the panel first)
+class PasteSequence : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int PASTE_DELAY_MS = 150;
+    static constexpr int LIGHTNING_HIDE_MS = 300;
+    static constexpr int LIGHTNING_PASTE_MS = 450;
+    // Bringing the paste target back to the foreground: checked every 10 ms, for at most 100 ms.
+    static constexpr int FOCUS_STEP_MS = 10;
+    static constexpr int FOCUS_WAIT_MS = 100;
+    // A modifier still held (the Alt of the hotkey, a Shift): asked again every 20 ms, for at
+    // most 500 ms.
+    static constexpr int MODIFIER_STEP_MS = 20;
+    static constexpr int MODIFIER_WAIT_MS = 500;
+
+    // Neither backend is owned; either may be null (then that step is skipped).
+    PasteSequence(KeyInjector* keys, WindowSystem* windows, QObject* parent = nullptr);
+
+    // Runs the timed steps through `scheduler` from now on (tests drive one by hand); null
+    // goes back to the event loop's timers.
+    void set_scheduler(DelayScheduler* scheduler);
+
+    // Notes the window that has the focus now as the one the next paste goes to, unless it is
+    // `own` (the panel itself). Called when the panel is summoned, before it takes the focus.
+    void remember_target(WindowId own);
+
+    // Starts the timeline. Without the lightning the hide is requested before this returns.
+    // Once started, nothing cancels it.
+    void start(bool lightning);
+
+Q_SIGNALS:
+    void hide_requested();
+    // The chord went out (Ok) or could not be sent (Failed).
+    void pasted(KeyInjector::Result result);
+
+private:
+    DelayScheduler& _delays();
+    void _paste_when_ready(WindowId target, int focus_waited_ms, int modifiers_waited_ms);
+
+    KeyInjector* _keys;
+    WindowSystem* _windows;
+    DelayScheduler* _scheduler = nullptr;
+    DelayScheduler* _own_scheduler = nullptr;
+    WindowId _target = 0;
+};
+
+}  // namespace nimbrel

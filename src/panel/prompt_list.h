@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QFrame>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+class DataManager;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace nimbrel {
+
+class CardFeed;
+
+// What the list shows: the store's query.
+struct PromptQuery {
+    std::optional<QString> category;  // no value: all
+    QString search;
+    QString sort_by;
+};
+
+// The panel's right-hand side: one card per prompt that the query selects, separated by rules,
+// then the "添加提示词" button; a note when a search finds nothing. Large lists get their cards
+// as they are scrolled (CardFeed). The cards' requests are passed on as signals.
+class PromptList : public QFrame {
+    Q_OBJECT
+public:
+    explicit PromptList(DataManager& data, QWidget* parent = nullptr);
+
+    QScrollArea* prompt_area() const { return _area; }
+    QWidget* prompt_widget() const { return _widget; }
+    QVBoxLayout* prompt_inner() const { return _inner; }
+
+    // Empties the list and fills it anew for `query`. The first screen of cards is made at
+    // once, for a viewport at least `min_viewport` high (the list may not be laid out yet).
+    void _build_prompts(const PromptQuery& query, int min_viewport);
+
+Q_SIGNALS:
+    void use_requested(const QString& id);
+    void preview_requested(const QString& id);
+    void preview_hide_requested();
+    void edit_requested(const QString& id);
+    void context_menu_requested(const QString& id, const QPoint& global_pos);
+    void add_requested();
+
+private:
+    // Adds one card (with the rule before it unless it is the first) and passes its signals on.
+    void _add_card(const nlohmann::ordered_json& record, bool first);
+    // Adds the cards of these prompt ids at the end of the list (the feed's batches).
+    void _append_cards(const std::vector<std::string>& ids);
+    // Adds what follows the cards: the stretch and the "添加提示词" button (centred when empty).
+    void _finish_prompt_list(bool empty);
+
+    DataManager& _data;
+    QScrollArea* _area = nullptr;
+    QWidget* _widget = nullptr;
+    QVBoxLayout* _inner = nullptr;
+    CardFeed* _card_feed = nullptr;
+    bool _show_use_count = true;
+    bool _searching = false;
+};
+
+}  // namespace nimbrel

@@ -1,0 +1,192 @@
+#include <QtTest>
+
+#include <vector>
+
+#include "fakes/fake_key_injector.h"
+#include "fakes/fake_window_system.h"
+#include "fakes/manual_scheduler.h"
+#include "panel/paste_sequence.h"
+
+using nimbrel::KeyInjector;
+using nimbrel::PasteSequence;
+using nimbrel::WindowId;
+using Events = std::vector<std::string>;
+using Result = KeyInjector::Result;
+Q_DECLARE_METATYPE(Events)
+Q_DECLARE_METATYPE(KeyInjector::Result)
+
+namespace {
+
+const Events PASTE = {"press Control", "press V", "release V", "release Control"};
+
+// A sequence on the fake platform and a hand-driven clock, noting when it asked for the hide and
+// what the paste gave.
+struct Fixture {
+    explicit Fixture(bool with_keys = true) : sequence(with_keys ? &keys : nullptr, &windows)
+    {
+        sequence.set_scheduler(&scheduler);
+        QObject::connect(&sequence, &PasteSequence::hide_requested,
+                         [this] { hides.push_back(scheduler.now); });
+        QObject::connect(&sequence, &PasteSequence::pasted, [this](Result result) {
+            pastes.push_back(result);
+            pasted_at.push_back(scheduler.now);
+        });
+    }
+
+    nimbrel::FakeKeyInjector keys;
+    nimbrel::FakeWindowSystem windows;
+    ManualScheduler scheduler;
+    PasteSequence sequence;
+    std::vector<int> hides;
+    std::vector<Result> pastes;
+    std::vector<int> pasted_at;
+};
+
+}  // namespace
+
+class TestPasteSequence : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void timeline_data()
+    {
+        QTest::addColumn<bool>("lightning");
+        QTest::addColumn<int>("hide_ms");
+        QTest::addColumn<int>("paste_ms");
+        QTest::addRow("plain") << false << 0 << 150;
+        QTest::addRow("lightning") << true << 300 << 450;
+    }
+
+    void timeline()
+    {
+        QFETCH(bool, lightning);
+        QFETCH(int, hide_ms);
+        QFETCH(int, paste_ms);
+        Fixture f;
+        f.sequence.start(lightning);
+        // Without the effect the hide comes before start() returns.
+        QCOMPARE(f.hides.size(), std::size_t(hide_ms == 0 ? 1 : 0));
+        f.scheduler.advance_to(hide_ms);
+        QCOMPARE(f.hides, std::vector<int>{hide_ms});
+        f.scheduler.advance_to(paste_ms - 1);
+        QVERIFY(f.keys.events.empty());
+        QVERIFY(f.pastes.empty());
+        f.scheduler.advance_to(paste_ms);
+        QCOMPARE(f.keys.events, PASTE);
+        QCOMPARE(f.pastes, std::vector<Result>{Result::Ok});
+        QCOMPARE(f.scheduler.pending(), std::size_t(0));
+    }
+
+    // Whatever event fails, every key pressed is released again, and the failure is a result.
+    void chord_failure_data()
+    {
+        QTest::addColumn<int>("fail_at");
+        QTest::addColumn<Events>("sent");
+        QTest::addColumn<Result>("result");
+        QTest::addRow("press Control") << 0 << Events{} << Result::Failed;
+        // Control is let go again rather than left held down.
+        QTest::addRow("press V") << 1 << Events{"press Control", "release Control"} << Result::Failed;
+        // A lost release is sent once more.
+        QTest::addRow("release V") << 2 << PASTE << Result::Ok;
+        QTest::addRow("release Control") << 3 << PASTE << Result::Ok;
+    }
+
+    void chord_failure()
+    {
+        QFETCH(int, fail_at);
+        QFETCH(Events, sent);
+        QFETCH(Result, result);
+        Fixture f;
+        f.keys.fail_at = fail_at;
+        f.sequence.start(false);
+        f.scheduler.advance_to(150);
+        QCOMPARE(f.keys.events, sent);
+        QCOMPARE(f.pastes, std::vector<Result>{result});
+    }
+
+    void without_an_injector_the_paste_fails()
+    {
+        Fixture f(false);
+        f.sequence.start(false);
+        f.scheduler.advance_to(150);
+        QCOMPARE(f.pastes, std::vector<Result>{Result::Failed});
+    }
+
+    // The window that had the focus at the summon gets it back before the keys go out.
+    void focus_returns_data()
+    {
+        QTest::addColumn<bool>("foreground_works");
+        QTest::addColumn<int>("paste_ms");
+        QTest::addRow("focus comes back") << true << 160;
+        QTest::addRow("focus never comes back") << false << 250;  // bounded: paste anyway
+    }
+
+    void focus_returns()
+    {
+        QFETCH(bool, foreground_works);
+        QFETCH(int, paste_ms);
+        Fixture f;
+        f.windows.focused = 42;
+        f.sequence.remember_target(99);
+        f.windows.focused = 7;  // something else took the focus meanwhile
+        f.windows.foreground_works = foreground_works;
+        f.sequence.start(false);
+        f.scheduler.advance_to(paste_ms - 1);
+        QVERIFY(f.keys.events.empty());
+        QCOMPARE(f.windows.foreground_requests, std::vector<WindowId>{42});
+        f.scheduler.advance_to(paste_ms);
+        QCOMPARE(f.keys.events, PASTE);
+        QCOMPARE(f.pasted_at, std::vector<int>{paste_ms});
+    }
+
+    // The panel itself is never the paste target.
+    void own_window_is_no_target()
+    {
+        Fixture f;
+        f.windows.focused = 42;
+        f.sequence.remember_target(42);
+        f.windows.focused = 7;
+        f.sequence.start(false);
+        f.scheduler.advance_to(150);
+        QVERIFY(f.windows.foreground_requests.empty());
+        QCOMPARE(f.keys.events, PASTE);
+    }
+
+    void waits_for_modifiers_data()
+    {
+        QTest::addColumn<int>("held_checks");
+        QTest::addColumn<int>("paste_ms");
+        QTest::addRow("released") << 0 << 150;
+        QTest::addRow("released after three checks") << 3 << 210;
+        QTest::addRow("never released") << 1000 << 650;  // bounded: paste anyway
+    }
+
+    void waits_for_modifiers()
+    {
+        QFETCH(int, held_checks);
+        QFETCH(int, paste_ms);
+        Fixture f;
+        f.keys.held_checks = held_checks;
+        f.sequence.start(false);
+        f.scheduler.advance_to(paste_ms - 1);
+        QVERIFY(f.keys.events.empty());
+        QVERIFY(f.pastes.empty());
+        f.scheduler.advance_to(paste_ms);
+        QCOMPARE(f.keys.events, PASTE);
+        QCOMPARE(f.pastes, std::vector<Result>{Result::Ok});
+    }
+
+    // The chord itself: a held modifier answers Retry and sends nothing, unless told to ignore it.
+    void held_modifier_is_retry()
+    {
+        nimbrel::FakeKeyInjector keys;
+        keys.held_checks = 1;
+        QCOMPARE(keys.send_paste(KeyInjector::HeldModifiers::Wait), Result::Retry);
+        QVERIFY(keys.events.empty());
+        keys.held_checks = 1;
+        QCOMPARE(keys.send_paste(KeyInjector::HeldModifiers::Ignore), Result::Ok);
+        QCOMPARE(keys.events, PASTE);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPasteSequence)
+#include "test_paste_sequence.moc"
