@@ -2,6 +2,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <functional>
 #include <QLabel>
 #include <algorithm>
 #include <QLineEdit>
@@ -11,10 +14,16 @@
 #include <QToolButton>
 
 #include "dialogs/modal_driver.h"
+#include "dialogs/category_dialog.h"
 #include "dialogs/prompt_dialog.h"
 #include "panel/panel_fixture.h"
 
 using Json = nlohmann::ordered_json;
+using Step = std::function<void(PanelFixture&)>;
+using Command = std::function<void(PanelFixture&)>;
+using Check = std::function<bool(PanelFixture&)>;
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Check)
 
 namespace {
 
@@ -291,17 +300,67 @@ private Q_SLOTS:
         QCOMPARE(f.row_counts(), (QStringList{"2", "2", "0"}));
     }
 
-    void a_failed_save_still_clears_ignore_deactivate()
+    // Every command that opens a dialog and then writes: when the write fails, the failure goes
+    // on to the crash capture, the change stays in memory, and the panel may hide again.
+    void a_failed_save_clears_ignore_deactivate_data()
     {
+        QTest::addColumn<Step>("answer");
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<Check>("kept_in_memory");
+        QTest::addRow("add prompt")
+            << Step([](PanelFixture&) { answer_editor(QStringLiteral("保存"), QStringLiteral("x"), QStringLiteral("y")); })
+            << Command([](PanelFixture& f) { f.p->_add_prompt_in_cat(); })
+            << Check([](PanelFixture& f) { return f.dm->prompts.size() == 4; });
+        QTest::addRow("delete in the editor")
+            << Step([](PanelFixture&) { answer_editor(QStringLiteral("删除")); })
+            << Command([](PanelFixture& f) { f.p->_edit_prompt_by_id(QStringLiteral("p1")); })
+            << Check([](PanelFixture& f) { return f.dm->prompts.size() == 2; });
+        QTest::addRow("add category")
+            << Step([](PanelFixture&) {
+                   modal_driver::when_shown<CategoryDialog>([](CategoryDialog* dialog) {
+                       dialog->field->setText(QStringLiteral("B"));
+                       dialog->_save();
+                   });
+               })
+            << Command([](PanelFixture& f) { f.p->_add_category(); })
+            << Check([](PanelFixture& f) { return f.dm->categories == std::vector<std::string>{"A", "B"}; });
+        QTest::addRow("rename category")
+            << Step([](PanelFixture&) {
+                   modal_driver::when_shown<QInputDialog>([](QInputDialog* dialog) {
+                       dialog->setTextValue(QStringLiteral("Z"));
+                       dialog->accept();
+                   });
+               })
+            << Command([](PanelFixture& f) { f.p->_rename_category(QStringLiteral("A")); })
+            << Check([](PanelFixture& f) { return f.dm->categories == std::vector<std::string>{"Z"}; });
+        QTest::addRow("import")
+            << Step([](PanelFixture& f) {
+                   const QString backup = f.dir.filePath(QStringLiteral("in.md"));
+                   QFile file(backup);
+                   file.open(QIODevice::WriteOnly);
+                   file.write("# A\n\n## One\n\n1\n");
+                   modal_driver::when_shown<QFileDialog>([backup](QFileDialog* dialog) {
+                       dialog->selectFile(backup);
+                       static_cast<QDialog*>(dialog)->accept();
+                   });
+               })
+            << Command([](PanelFixture& f) { f.p->_import(); })
+            << Check([](PanelFixture& f) { return f.dm->prompts.size() == 4; });
+    }
+
+    void a_failed_save_clears_ignore_deactivate()
+    {
+        QFETCH(Step, answer);
+        QFETCH(Command, command);
+        QFETCH(Check, kept_in_memory);
         PanelFixture f({"A"}, sample_prompts());
+        answer(f);
+        // A directory where the data file should be makes every write fail.
         QVERIFY(QFile::remove(f.path()));
         QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("data.json")));
-        answer_editor(QStringLiteral("保存"), QStringLiteral("x"), QStringLiteral("y"));
-        QVERIFY_EXCEPTION_THROWN(f.p->_add_prompt_in_cat(), std::exception);
+        QVERIFY_EXCEPTION_THROWN(command(f), std::exception);
         QVERIFY(!f.p->_ignore_deactivate());
-        answer_editor(QStringLiteral("删除"));
-        QVERIFY_EXCEPTION_THROWN(f.p->_edit_prompt_by_id(QStringLiteral("p1")), std::exception);
-        QVERIFY(!f.p->_ignore_deactivate());
+        QVERIFY(kept_in_memory(f));
     }
 
     void the_panel_stays_while_a_dialog_is_open()

@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include <QDir>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -448,22 +447,6 @@ private Q_SLOTS:
         f.p->_add_category();
         QCOMPARE(f.dm->categories, Names{"A"});
         QVERIFY(!f.p->_ignore_deactivate());
-    }
-
-    void a_failed_write_still_clears_ignore_deactivate()
-    {
-        PanelFixture f({"A"});
-        // A directory where the data file should be makes every write fail.
-        QVERIFY(QFile::remove(f.path()));
-        QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("data.json")));
-        modal_driver::when_shown<CategoryDialog>([](CategoryDialog* dialog) {
-            dialog->field->setText(QStringLiteral("B"));
-            dialog->_save();
-        });
-        QVERIFY_EXCEPTION_THROWN(f.p->_add_category(), std::exception);
-        QVERIFY(!f.p->_ignore_deactivate());
-        // The change stays in memory.
-        QCOMPARE(f.dm->categories, (Names{"A", "B"}));
     }
 
     void long_names_are_elided_with_the_full_name_as_tooltip()
