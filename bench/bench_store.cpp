@@ -230,7 +230,7 @@ void BM_ScanLimit(benchmark::State& state)
     state.counters["MB"] = double(all.size()) / 1e6;
 }
 
-// The first search after an outside save(), which makes every record's text be checked again.
+// The first search after an outside save(), which leaves the search index as it was.
 void BM_SearchAfterSave(benchmark::State& state)
 {
     const int size = int(state.range(0));

@@ -1,18 +1,11 @@
 #include "library/data_manager.h"
 
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 #include <algorithm>
-#include <cmath>
-#include <functional>
 
 #include "base/exception_description.h"
 #include "hotkey/hotkey_options.h"
 #include "library/big_number.h"
-#include "library/json_reader.h"
 #include "library/json_writer.h"
 #include "library/prompt_record.h"
 #include "library/search_text.h"
@@ -58,29 +51,6 @@ bool is_hotkey_id(const std::string& id)
     return id == "custom" || find_hotkey_option(id);
 }
 
-const void* identity(const Json& record)
-{
-    return record.is_object() ? &record.get_ref<const Json::object_t&>() : nullptr;
-}
-
-std::size_t hash_fields(const std::vector<std::string_view>& fields)
-{
-    std::size_t hash = fields.size();
-    for (const std::string_view field : fields)
-        hash = hash * 1000003u ^ std::hash<std::string_view>()(field);
-    return hash;
-}
-
-void gather_fields(const Json& record, std::vector<std::string_view>& fields)
-{
-    const nimbrel::PromptRecord view(record);
-    fields.clear();
-    fields.push_back(view.name());
-    fields.push_back(view.content());
-    for (const std::string_view tag : view.tags())
-        fields.push_back(tag);
-}
-
 }  // namespace
 
 const std::vector<std::string> DataManager::DEFAULT_CATEGORIES = {"编程", "写作", "生活", "常用"};
@@ -93,25 +63,27 @@ const Json& DataManager::DEFAULT_AI_LINKS()
 
 DataManager::DataManager(std::string data_file, nimbrel::Clock clock)
     : categories(DEFAULT_CATEGORIES), settings(nimbrel::default_settings()),
-      _data_file(std::move(data_file)), _clock(std::move(clock))
+      _file(std::move(data_file), clock), _clock(std::move(clock))
 {
     load();
 }
 
 void DataManager::load()
 {
-    if (!QFileInfo::exists(QString::fromStdString(_data_file)))
+    if (!_file.exists())
         return;
     // Any failure leaves the defaults (or what was read before it) in place, silently; the file
     // is then kept aside before the first save would replace it.
     bool migrated = false;
-    _unreadable = true;
+    _file.set_unreadable(true);
     try {
         _load_file(migrated);
     } catch (...) {
+        _index.reset();
         return;
     }
-    _unreadable = false;
+    _file.set_unreadable(false);
+    _index.reset();
     if (migrated) {
         try {
             _write();
@@ -122,14 +94,7 @@ void DataManager::load()
 
 void DataManager::_load_file(bool& migrated)
 {
-    QFile file(QString::fromStdString(_data_file));
-    if (!file.open(QIODevice::ReadOnly))
-        throw nimbrel::Error("Cannot open " + _data_file);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw nimbrel::Error("Cannot read " + _data_file);
-    _last_size = static_cast<std::size_t>(bytes.size());
-    Json data = nimbrel::parse_json(std::string_view(bytes.constData(), _last_size));
+    Json data = _file.read();
     if (!data.is_object())
         throw nimbrel::Error("The data file does not hold an object");
 
@@ -191,92 +156,12 @@ void DataManager::_load_file(bool& migrated)
 
 void DataManager::save()
 {
-    ++_epoch;
     _write();
-}
-
-void DataManager::_serialise(std::string& out) const
-{
-    using nimbrel::append_json_line_break;
-    out.clear();
-    out.reserve(_last_size + _last_size / 8 + 4096);
-    out += '{';
-    append_json_line_break(out, 1);
-    out += "\"categories\": ";
-    if (categories.empty()) {
-        out += "[]";
-    } else {
-        out += '[';
-        for (std::size_t i = 0; i < categories.size(); ++i) {
-            if (i)
-                out += ',';
-            append_json_line_break(out, 2);
-            nimbrel::append_json_string(out, categories[i]);
-        }
-        append_json_line_break(out, 1);
-        out += ']';
-    }
-    out += ',';
-    append_json_line_break(out, 1);
-    out += "\"prompts\": ";
-    if (prompts.empty() && _stray_prompts.empty()) {
-        out += "[]";
-    } else {
-        out += '[';
-        bool first = true;
-        for (const auto* list : {&prompts, &_stray_prompts}) {
-            for (const Json& record : *list) {
-                if (!first)
-                    out += ',';
-                first = false;
-                append_json_line_break(out, 2);
-                nimbrel::append_json(out, record, 2);
-            }
-        }
-        append_json_line_break(out, 1);
-        out += ']';
-    }
-    out += ',';
-    append_json_line_break(out, 1);
-    out += "\"settings\": ";
-    nimbrel::append_json(out, settings, 1);
-    append_json_line_break(out, 0);
-    out += '}';
 }
 
 void DataManager::_write()
 {
-    _serialise(_save_text);
-    const std::string& text = _save_text;
-    if (_unreadable)
-        _set_aside_unreadable();
-    const QString path = QString::fromStdString(_data_file);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw nimbrel::Error("Cannot write " + _data_file + ": " + file.errorString().toStdString());
-    const auto size = static_cast<qint64>(text.size());
-    if (file.write(text.data(), size) != size || !file.commit())
-        throw nimbrel::Error("Cannot write " + _data_file + ": " + file.errorString().toStdString());
-    _last_size = text.size();
-}
-
-void DataManager::_set_aside_unreadable()
-{
-    const QString path = QString::fromStdString(_data_file);
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) {
-        _unreadable = false;  // gone meanwhile: nothing left to keep
-        return;
-    }
-    const auto when = QDateTime::fromMSecsSinceEpoch(std::llround(_clock() * 1000));
-    const QString base = path + QStringLiteral(".unreadable-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = base + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(path, target))
-        throw nimbrel::Error("Cannot keep the unreadable " + _data_file + " as "
-                             + target.toStdString() + "; it was not replaced");
-    _unreadable = false;
+    _file.write(categories, prompts, _stray_prompts, settings);
 }
 
 Json& DataManager::_insert_new_prompt(const std::string& name, const std::string& category,
@@ -291,7 +176,6 @@ Json& DataManager::_insert_new_prompt(const std::string& name, const std::string
     record["use_count"] = 0;
     record["created_at"] = _clock();
     prompts.insert(prompts.begin(), std::move(record));
-    _corpus_dirty = true;
     return prompts.front();
 }
 
@@ -299,6 +183,7 @@ Json& DataManager::add_prompt(const std::string& name, const std::string& catego
                               const std::string& content, const Tags& tags)
 {
     Json& record = _insert_new_prompt(name, category, content, tags);
+    _index.inserted(prompts, 0);
     _write();
     return record;
 }
@@ -307,43 +192,58 @@ bool DataManager::edit_prompt(const std::string& pid, const std::string& name,
                               const std::string& category, const std::string& content,
                               const Tags& tags)
 {
-    for (Json& record : prompts) {
-        if (!nimbrel::PromptRecord(record).has_id(pid))
-            continue;
-        _forget_search_entry(record);
-        record["name"] = name;
-        record["category"] = category;
-        record["content"] = content;
-        record["tags"] = first_tags(tags);
-        _write();
-        return true;
-    }
-    return false;
+    const std::size_t at = _position(pid);
+    if (at == prompts.size())
+        return false;
+    Json& record = prompts[at];
+    record["name"] = name;
+    record["category"] = category;
+    record["content"] = content;
+    record["tags"] = first_tags(tags);
+    _index.changed(prompts, at);
+    _write();
+    return true;
+}
+
+bool DataManager::set_prompt_content(const std::string& pid, const std::string& content)
+{
+    const std::size_t at = _position(pid);
+    if (at == prompts.size())
+        return false;
+    prompts[at]["content"] = content;
+    _index.changed(prompts, at);
+    _write();
+    return true;
 }
 
 void DataManager::delete_prompt(const std::string& pid)
 {
-    const auto removed = std::remove_if(prompts.begin(), prompts.end(), [&](const Json& record) {
-        if (!nimbrel::PromptRecord(record).has_id(pid))
-            return false;
-        _forget_search_entry(record);
-        return true;
-    });
-    prompts.erase(removed, prompts.end());
+    for (std::size_t at = prompts.size(); at-- > 0;) {
+        if (nimbrel::PromptRecord(prompts[at]).has_id(pid)) {
+            prompts.erase(prompts.begin() + static_cast<std::ptrdiff_t>(at));
+            _index.erased(at);
+        }
+    }
     _write();
 }
 
 std::int64_t DataManager::increment_use(const std::string& pid)
 {
-    for (Json& record : prompts) {
-        if (!nimbrel::PromptRecord(record).has_id(pid))
-            continue;
-        Json& count = record["use_count"];
-        count = nimbrel::plus_one(count);
-        _write();
-        return nimbrel::clamped_int64(count);
-    }
-    return 0;
+    const std::size_t at = _position(pid);
+    if (at == prompts.size())
+        return 0;
+    Json& count = prompts[at]["use_count"];
+    count = nimbrel::plus_one(count);
+    _write();
+    return nimbrel::clamped_int64(count);
+}
+
+std::size_t DataManager::_position(const std::string& pid) const
+{
+    const auto it = std::find_if(prompts.begin(), prompts.end(), [&](const Json& record) {
+        return nimbrel::PromptRecord(record).has_id(pid);
+    });
+    return static_cast<std::size_t>(it - prompts.begin());
 }
 
 bool DataManager::add_category(const std::string& name)
@@ -372,98 +272,14 @@ bool DataManager::delete_category(const std::string& name)
     return true;
 }
 
-const DataManager::SearchEntry& DataManager::_search_entry(const Json& record)
-{
-    gather_fields(record, _field_scratch);
-    SearchEntry& entry = _search_cache[identity(record)];
-    bool valid = entry.fields.size() == _field_scratch.size();
-    for (std::size_t i = 0; valid && i < _field_scratch.size(); ++i)
-        valid = entry.fields[i].data == _field_scratch[i].data()
-                && entry.fields[i].size == _field_scratch[i].size();
-    if (valid && entry.epoch == _epoch)
-        return entry;
-    const std::size_t hash = hash_fields(_field_scratch);
-    if (!valid || hash != entry.hash) {
-        entry.fields.resize(_field_scratch.size());
-        for (std::size_t i = 0; i < _field_scratch.size(); ++i) {
-            SearchField& field = entry.fields[i];
-            field.data = _field_scratch[i].data();
-            field.size = _field_scratch[i].size();
-            field.lower = nimbrel::lower_utf8(_field_scratch[i]);
-            field.same = field.lower == _field_scratch[i];
-            if (field.same)
-                std::string().swap(field.lower);
-        }
-        entry.hash = hash;
-    }
-    entry.epoch = _epoch;
-    return entry;
-}
-
-void DataManager::_forget_search_entry(const Json& record)
-{
-    _search_cache.erase(identity(record));
-    _corpus_dirty = true;
-}
-
-void DataManager::_ensure_corpus()
-{
-    bool valid = !_corpus_dirty && _corpus_epoch == _epoch && _corpus_records.size() == prompts.size();
-    for (std::size_t i = 0; valid && i < prompts.size(); ++i)
-        valid = identity(prompts[i]) == _corpus_records[i];
-    if (valid)
-        return;
-    _corpus.clear();
-    _corpus_starts.clear();
-    _corpus_records.clear();
-    for (const Json& record : prompts) {
-        _corpus_records.push_back(identity(record));
-        _corpus_starts.push_back(_corpus.size());
-        if (!record.is_object())
-            continue;
-        const SearchEntry& entry = _search_entry(record);
-        for (const SearchField& field : entry.fields) {
-            _corpus += field.text();
-            _corpus += '\xFF';
-        }
-    }
-    _corpus_starts.push_back(_corpus.size());
-    _corpus_epoch = _epoch;
-    _corpus_dirty = false;
-    if (_search_cache.size() > prompts.size() + 64) {
-        // Drop the entries of records that are gone.
-        std::unordered_map<const void*, SearchEntry> kept;
-        for (const void* record : _corpus_records) {
-            const auto it = _search_cache.find(record);
-            if (it != _search_cache.end())
-                kept.insert(std::move(*it));
-        }
-        _search_cache = std::move(kept);
-    }
-}
-
 std::vector<Json*> DataManager::get_prompts(const std::optional<std::string>& category,
                                             const std::string& search, const std::string& sort_by)
 {
     const bool by_category = category && !category->empty();
     const std::string needle = search.empty() ? std::string() : nimbrel::lower_utf8(search);
     const bool alpha = sort_by == "alpha";
-    if (!needle.empty() || alpha)
-        _ensure_corpus();
-
-    std::vector<char> matched;
-    if (!needle.empty()) {
-        // One scan over all records; after a match the rest of its record is skipped.
-        matched.assign(prompts.size(), 0);
-        const nimbrel::Needle prepared = nimbrel::prepare_needle(needle);
-        std::size_t record = 0;
-        for (std::size_t at = nimbrel::find_text(_corpus, prepared, 0); at != std::string::npos;
-             at = nimbrel::find_text(_corpus, prepared, _corpus_starts[record + 1])) {
-            while (_corpus_starts[record + 1] <= at)
-                ++record;
-            matched[record] = 1;
-        }
-    }
+    const std::vector<char> matched =
+        needle.empty() ? std::vector<char>() : _index.matches(prompts, needle);
     std::vector<std::size_t> found;
     found.reserve(prompts.size());
     for (std::size_t i = 0; i < prompts.size(); ++i) {
@@ -480,11 +296,8 @@ std::vector<Json*> DataManager::get_prompts(const std::optional<std::string>& ca
     if (alpha) {
         std::vector<std::pair<std::string_view, std::size_t>> keyed;
         keyed.reserve(found.size());
-        for (const std::size_t i : found) {
-            const std::string_view text(_corpus.data() + _corpus_starts[i],
-                                        _corpus_starts[i + 1] - _corpus_starts[i]);
-            keyed.emplace_back(text.substr(0, text.find('\xFF')), i);
-        }
+        for (const std::size_t i : found)
+            keyed.emplace_back(_index.lower_name(prompts, i), i);
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& entry : keyed)

@@ -7,37 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/utf8.h"
+
 namespace nimbrel {
 
 namespace {
 
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
 constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
-
-// Length of the valid UTF-8 sequence starting at `p` (RFC 3629), or 0 if it is not one.
-std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end)
-{
-    const unsigned char lead = p[0];
-    const std::ptrdiff_t left = end - p;
-    auto continuation = [&](std::ptrdiff_t i) { return i < left && (p[i] & 0xC0) == 0x80; };
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return continuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (left < 3 || !continuation(1) || !continuation(2))
-            return 0;
-        if ((lead == 0xE0 && p[1] < 0xA0) || (lead == 0xED && p[1] > 0x9F))
-            return 0;  // overlong form or surrogate
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (left < 4 || !continuation(1) || !continuation(2) || !continuation(3))
-            return 0;
-        if ((lead == 0xF0 && p[1] < 0x90) || (lead == 0xF4 && p[1] > 0x8F))
-            return 0;  // overlong form or beyond U+10FFFF
-        return 4;
-    }
-    return 0;
-}
 
 constexpr std::uint64_t ONES = 0x0101010101010101ull;
 constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
@@ -63,38 +40,6 @@ constexpr std::array<bool, 128> ESCAPED = [] {
     table['\\'] = true;
     return table;
 }();
-
-// Whether `p` starts a three-byte sequence with no overlong or surrogate form to rule out: the
-// whole of CJK and most other scripts, so it is worth checking before the general decoder.
-bool plain_three_byte_sequence(const unsigned char* p, const unsigned char* end)
-{
-    return p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED && end - p >= 3 && (p[1] & 0xC0) == 0x80
-           && (p[2] & 0xC0) == 0x80;
-}
-
-bool is_valid_utf8(const unsigned char* p, const unsigned char* end)
-{
-    while (p < end) {
-        if (*p < 0x80) {
-            ++p;
-            // ASCII tends to come in runs: skip eight bytes at a time while they are all ASCII.
-            while (end - p >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, 8);
-                if (word & HIGH_BITS)
-                    break;
-                p += 8;
-            }
-        } else if (plain_three_byte_sequence(p, end)) {
-            p += 3;
-        } else if (const std::size_t length = utf8_sequence_length(p, end)) {
-            p += length;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
 
 void append_escape(std::string& out, unsigned char c)
 {
@@ -233,7 +178,7 @@ void append_json_string(std::string& out, std::string_view text)
     auto flush = [&](const unsigned char* upto) {
         out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(upto - run));
     };
-    if (is_valid_utf8(p, end)) {
+    if (is_valid_utf8(text)) {
         // Only escapes left to find, and non-ASCII text no longer stops the word-wise scan.
         while (p < end) {
             while (end - p >= 8) {

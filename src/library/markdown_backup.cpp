@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "base/exception_description.h"
+#include "base/utf8.h"
 #include "library/prompt_record.h"
 
 namespace {
@@ -19,54 +20,6 @@ namespace {
 using Json = DataManager::Json;
 
 const char* const FALLBACK_CATEGORY = "编程";
-
-// Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view bytes)
-{
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
-    const auto continuation = [&](std::size_t at, unsigned char low = 0x80, unsigned char high = 0xBF) {
-        return at < n && byte(at) >= low && byte(at) <= high;
-    };
-    while (i < n) {
-        const unsigned char lead = byte(i);
-        if (lead < 0x80) {
-            i += 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            if (!continuation(i + 1))
-                return false;
-            i += 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-            const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-            if (!continuation(i + 1, low, high) || !continuation(i + 2))
-                return false;
-            i += 3;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-            const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-            if (!continuation(i + 1, low, high) || !continuation(i + 2) || !continuation(i + 3))
-                return false;
-            i += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The code point of valid UTF-8 starting at `at`; `length` receives its size in bytes.
-char32_t decode_utf8(std::string_view text, std::size_t at, std::size_t& length)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k)
-        code = (code << 6) | (byte(at + k) & 0x3F);
-    return code;
-}
 
 bool is_space(char32_t code)
 {
@@ -88,7 +41,7 @@ std::size_t space_run_start(std::string_view text, std::size_t end, std::size_t 
     std::size_t length = 0;
     while (end > floor) {
         const std::size_t at = previous_code_point(text, end);
-        if (!is_space(decode_utf8(text, at, length)))
+        if (!is_space(nimbrel::decode_utf8(text, at, length)))
             break;
         end = at;
     }
@@ -100,7 +53,7 @@ std::string_view strip(std::string_view text)
 {
     std::size_t begin = 0;
     std::size_t length = 0;
-    while (begin < text.size() && is_space(decode_utf8(text, begin, length)))
+    while (begin < text.size() && is_space(nimbrel::decode_utf8(text, begin, length)))
         begin += length;
     const std::size_t end = space_run_start(text, text.size(), begin);
     return text.substr(begin, end - begin);
@@ -171,7 +124,7 @@ std::string read_utf8_file(const std::string& path)
     if (file.error() != QFileDevice::NoError)
         throw nimbrel::Error("Cannot read " + path + ": " + file.errorString().toStdString());
     std::string text = bytes.toStdString();
-    if (!is_valid_utf8(text))
+    if (!nimbrel::is_valid_utf8(text))
         throw nimbrel::Error("Not valid UTF-8: " + path);
     return text;
 }
@@ -247,6 +200,7 @@ int DataManager::import_markdown(const std::string& path)
         content_lines.clear();
     };
 
+    _index.reset();  // many records arrive: the index is built afresh when next needed
     for (const std::string_view line : split_lines(text)) {
         if (starts_with(line, "# ")) {
             finish_prompt();

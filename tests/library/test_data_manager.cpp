@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <ctime>
+#include <random>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
@@ -346,6 +347,7 @@ private Q_SLOTS:
         QVERIFY(!store->add_category(""));
         QVERIFY(!store->add_category("写作"));
         QVERIFY(!store->delete_category("nothing"));
+        QVERIFY(!store->set_prompt_content("nobody", "text"));
         QVERIFY(fixture.untouched());
 
         QCOMPARE(store->increment_use("p1"), std::int64_t(5));
@@ -469,36 +471,84 @@ private Q_SLOTS:
         QCOMPARE(names(store->get_prompts(std::nullopt, "", sort_by.toStdString())), sorted);
     }
 
-    // The panel and the preview change records in place and then save.
-    void search_sees_changes_made_in_place()
+    // Every change of a record goes through an operation of the store, which keeps the search
+    // in step with it.
+    void search_sees_every_change()
     {
         Fixture fixture;
         auto store = fixture.open();
         store->add_prompt("one", "a", "apple pie");
         store->add_prompt("two", "a", "banana split");
+        const std::string one = store->prompts[1]["id"].get<std::string>();
+        const std::string two = store->prompts[0]["id"].get<std::string>();
         QCOMPARE(names(store->get_prompts(std::nullopt, "apple")), QStringList({"one"}));
 
-        store->prompts[1]["content"] = "cherry";
-        store->save();
+        QVERIFY(store->set_prompt_content(one, "cherry"));
+        QCOMPARE(parse_file(fixture.path)["prompts"][1]["content"], Json("cherry"));
         QCOMPARE(names(store->get_prompts(std::nullopt, "apple")), QStringList());
         QCOMPARE(names(store->get_prompts(std::nullopt, "CHERRY")), QStringList({"one"}));
 
-        // Same string object, same length, new text.
-        store->prompts[0]["content"].get_ref<std::string&>().replace(0, 6, "Mango ");
-        store->save();
+        // Same length, new text.
+        QVERIFY(store->set_prompt_content(two, "Mango  split"));
         QCOMPARE(names(store->get_prompts(std::nullopt, "mango")), QStringList({"two"}));
 
-        store->prompts.erase(store->prompts.begin());
-        store->save();
+        store->delete_prompt(two);
         store->add_prompt("three", "a", "mango lassi");
-        QVERIFY(store->edit_prompt(store->prompts[0]["id"].get<std::string>(), "three", "a", "kiwi"));
+        const std::string three = store->prompts[0]["id"].get<std::string>();
+        QVERIFY(store->edit_prompt(three, "three", "a", "kiwi"));
         QCOMPARE(names(store->get_prompts(std::nullopt, "mango")), QStringList());
         QCOMPARE(names(store->get_prompts(std::nullopt, "kiwi", "alpha")), QStringList({"three"}));
-        store->prompts[0]["name"] = "Zed";
-        store->prompts[0]["tags"] = Json::array({"Fruit"});
-        store->save();
+        QVERIFY(store->edit_prompt(three, "Zed", "a", "kiwi", std::vector<std::string>{"Fruit"}));
         QCOMPARE(names(store->get_prompts(std::nullopt, "fruit", "alpha")), QStringList({"Zed"}));
         QCOMPARE(names(store->get_prompts(std::nullopt, "", "alpha")), QStringList({"one", "Zed"}));
+    }
+
+    // A long run of operations in a fixed pseudo-random order; after each, every search gives
+    // what a plain scan of the records gives.
+    void search_matches_a_plain_scan_after_any_operation()
+    {
+        Fixture fixture;
+        auto store = fixture.open();
+        std::mt19937 random(7);
+        const std::vector<std::string> words = {"Apple", "pie", "苹果", "ÉTÉ", "x", "", "apple pie", "Kiwi"};
+        const auto word = [&] { return words[random() % words.size()]; };
+        const QStringList needles = {"apple", "pie", "苹", "été", "e p", "kiwi", "x"};
+        int made = 0;
+        for (int step = 0; step < 120; ++step) {
+            const auto pick = [&] {
+                return store->prompts[random() % store->prompts.size()]["id"].get<std::string>();
+            };
+            const unsigned action = random() % 5;
+            if (action <= 1 || store->prompts.empty()) {
+                store->add_prompt("n" + std::to_string(made++) + word(), "a", word() + word(),
+                                  std::vector<std::string>{word(), word()});
+            } else if (action == 2) {
+                store->edit_prompt(pick(), "n" + std::to_string(made++) + word(), "a", word(),
+                                   std::vector<std::string>{word()});
+            } else if (action == 3) {
+                store->set_prompt_content(pick(), word() + " " + word());
+            } else {
+                store->delete_prompt(pick());
+            }
+            if (step % 2 != 0)
+                continue;
+            for (const QString& needle : needles) {
+                QStringList expected;
+                for (const Json& record : store->prompts) {
+                    QStringList fields = {QString::fromStdString(record["name"].get<std::string>()),
+                                          QString::fromStdString(record["content"].get<std::string>())};
+                    for (const Json& tag : record["tags"])
+                        fields << QString::fromStdString(tag.get<std::string>());
+                    for (const QString& field : fields) {
+                        if (field.toLower().contains(needle)) {
+                            expected << fields.front();
+                            break;
+                        }
+                    }
+                }
+                QCOMPARE(names(store->get_prompts(std::nullopt, needle.toStdString())), expected);
+            }
+        }
     }
 
     void failed_save_throws_and_keeps_the_change_in_memory()

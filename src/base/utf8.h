@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing above U+10FFFF.
+namespace nimbrel {
+
+// Length of the valid sequence starting at `p` (before `end`), or 0 if it is not one.
+std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end);
+
+// Whether the whole text is valid UTF-8. Fast on ASCII runs and on Chinese text.
+bool is_valid_utf8(std::string_view text);
+
+// The code point of the valid sequence at `at`; `length` receives its size in bytes.
+char32_t decode_utf8(std::string_view text, std::size_t at, std::size_t& length);
+
+}  // namespace nimbrel

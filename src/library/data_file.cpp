@@ -1,0 +1,130 @@
+#include "library/data_file.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cmath>
+
+#include "base/exception_description.h"
+#include "library/json_reader.h"
+
+namespace nimbrel {
+
+namespace {
+
+void append_categories(std::string& out, const std::vector<std::string>& categories)
+{
+    if (categories.empty()) {
+        out += "[]";
+        return;
+    }
+    out += '[';
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        if (i)
+            out += ',';
+        append_json_line_break(out, 2);
+        append_json_string(out, categories[i]);
+    }
+    append_json_line_break(out, 1);
+    out += ']';
+}
+
+void append_prompts(std::string& out, const std::vector<OrderedJson>& prompts,
+                    const std::vector<OrderedJson>& strays)
+{
+    if (prompts.empty() && strays.empty()) {
+        out += "[]";
+        return;
+    }
+    out += '[';
+    bool first = true;
+    for (const auto* list : {&prompts, &strays}) {
+        for (const OrderedJson& record : *list) {
+            if (!first)
+                out += ',';
+            first = false;
+            append_json_line_break(out, 2);
+            append_json(out, record, 2);
+        }
+    }
+    append_json_line_break(out, 1);
+    out += ']';
+}
+
+}  // namespace
+
+DataFile::DataFile(std::string path, Clock clock) : _path(std::move(path)), _clock(std::move(clock))
+{
+}
+
+bool DataFile::exists() const
+{
+    return QFileInfo::exists(QString::fromStdString(_path));
+}
+
+OrderedJson DataFile::read()
+{
+    QFile file(QString::fromStdString(_path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error("Cannot open " + _path);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error("Cannot read " + _path);
+    _last_size = static_cast<std::size_t>(bytes.size());
+    return parse_json(std::string_view(bytes.constData(), _last_size));
+}
+
+void DataFile::write(const std::vector<std::string>& categories,
+                     const std::vector<OrderedJson>& prompts,
+                     const std::vector<OrderedJson>& strays, const OrderedJson& settings)
+{
+    std::string& out = _text;
+    out.clear();
+    out.reserve(_last_size + _last_size / 8 + 4096);
+    out += '{';
+    append_json_line_break(out, 1);
+    out += "\"categories\": ";
+    append_categories(out, categories);
+    out += ',';
+    append_json_line_break(out, 1);
+    out += "\"prompts\": ";
+    append_prompts(out, prompts, strays);
+    out += ',';
+    append_json_line_break(out, 1);
+    out += "\"settings\": ";
+    append_json(out, settings, 1);
+    append_json_line_break(out, 0);
+    out += '}';
+
+    if (_unreadable)
+        _set_aside_unreadable();
+    QSaveFile file(QString::fromStdString(_path));
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error("Cannot write " + _path + ": " + file.errorString().toStdString());
+    const auto size = static_cast<qint64>(out.size());
+    if (file.write(out.data(), size) != size || !file.commit())
+        throw Error("Cannot write " + _path + ": " + file.errorString().toStdString());
+    _last_size = out.size();
+}
+
+void DataFile::_set_aside_unreadable()
+{
+    const QString path = QString::fromStdString(_path);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        _unreadable = false;  // gone meanwhile: nothing left to keep
+        return;
+    }
+    const auto when = QDateTime::fromMSecsSinceEpoch(std::llround(_clock() * 1000));
+    const QString base = path + QStringLiteral(".unreadable-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, target))
+        throw Error("Cannot keep the unreadable " + _path + " as " + target.toStdString()
+                    + "; it was not replaced");
+    _unreadable = false;
+}
+
+}  // namespace nimbrel

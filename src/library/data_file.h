@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "library/json_writer.h"
+
+namespace nimbrel {
+
+// The data file, data.json: read whole, and written whole and atomically in Nimbrel's own JSON
+// text form. A file that exists but could not be loaded is set aside under a dated name before
+// the first write would replace it, so that it is never lost.
+class DataFile {
+public:
+    DataFile(std::string path, Clock clock);
+
+    const std::string& path() const { return _path; }
+    bool exists() const;
+    // The file's value. Throws nimbrel::Error when it cannot be read or is not JSON.
+    OrderedJson read();
+    // Marks the file on disk as one that could not be loaded (or, with false, as loaded).
+    void set_unreadable(bool unreadable) { _unreadable = unreadable; }
+    // Replaces the file with the object {categories, prompts, settings}; `strays` (entries of the
+    // file's prompt list that are not records) follow the prompts unchanged. Throws
+    // nimbrel::Error when it cannot; the file then stays as it was.
+    void write(const std::vector<std::string>& categories, const std::vector<OrderedJson>& prompts,
+               const std::vector<OrderedJson>& strays, const OrderedJson& settings);
+
+private:
+    void _set_aside_unreadable();
+
+    std::string _path;
+    Clock _clock;
+    bool _unreadable = false;
+    std::size_t _last_size = 0;
+    // The text of the last write, kept so that the next one reuses memory already mapped.
+    std::string _text;
+};
+
+}  // namespace nimbrel

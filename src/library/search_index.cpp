@@ -1,0 +1,110 @@
+#include "library/search_index.h"
+
+#include "library/prompt_record.h"
+#include "library/search_text.h"
+
+namespace nimbrel {
+
+namespace {
+
+void append_field(std::string& out, std::string_view field)
+{
+    out += lower_utf8(field);
+    out += '\xFF';
+}
+
+// The indexed text of one record.
+void record_text(const OrderedJson& record, std::string& out)
+{
+    out.clear();
+    const PromptRecord view(record);
+    append_field(out, view.name());
+    append_field(out, view.content());
+    for (const std::string_view tag : view.tags())
+        append_field(out, tag);
+}
+
+}  // namespace
+
+void SearchIndex::reset()
+{
+    _built = false;
+    std::string().swap(_corpus);
+    std::vector<std::size_t>().swap(_starts);
+}
+
+void SearchIndex::_ensure(const std::vector<OrderedJson>& records)
+{
+    if (_built)
+        return;
+    _corpus.clear();
+    _starts.clear();
+    _starts.reserve(records.size() + 1);
+    for (const OrderedJson& record : records) {
+        _starts.push_back(_corpus.size());
+        record_text(record, _scratch);
+        _corpus += _scratch;
+    }
+    _starts.push_back(_corpus.size());
+    _built = true;
+}
+
+void SearchIndex::_splice(std::size_t at, std::size_t old_size, const std::string& text)
+{
+    _corpus.replace(_starts[at], old_size, text);
+    const std::ptrdiff_t delta =
+        static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(old_size);
+    for (std::size_t i = at + 1; i < _starts.size(); ++i)
+        _starts[i] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(_starts[i]) + delta);
+}
+
+void SearchIndex::inserted(const std::vector<OrderedJson>& records, std::size_t at)
+{
+    if (!_built)
+        return;
+    _starts.insert(_starts.begin() + static_cast<std::ptrdiff_t>(at), _starts[at]);
+    record_text(records[at], _scratch);
+    _splice(at, 0, _scratch);
+}
+
+void SearchIndex::changed(const std::vector<OrderedJson>& records, std::size_t at)
+{
+    if (!_built)
+        return;
+    record_text(records[at], _scratch);
+    _splice(at, _starts[at + 1] - _starts[at], _scratch);
+}
+
+void SearchIndex::erased(std::size_t at)
+{
+    if (!_built)
+        return;
+    _splice(at, _starts[at + 1] - _starts[at], std::string());
+    _starts.erase(_starts.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+std::vector<char> SearchIndex::matches(const std::vector<OrderedJson>& records,
+                                       std::string_view lower_needle)
+{
+    _ensure(records);
+    // One scan over all records; after a match the rest of its record is skipped.
+    std::vector<char> found(records.size(), 0);
+    const Needle needle = prepare_needle(lower_needle);
+    std::size_t record = 0;
+    for (std::size_t at = find_text(_corpus, needle, 0); at != std::string::npos;
+         at = find_text(_corpus, needle, _starts[record + 1])) {
+        while (_starts[record + 1] <= at)
+            ++record;
+        found[record] = 1;
+    }
+    return found;
+}
+
+std::string_view SearchIndex::lower_name(const std::vector<OrderedJson>& records, std::size_t at)
+{
+    _ensure(records);
+    const std::string_view text(_corpus.data() + _starts[at], _starts[at + 1] - _starts[at]);
+    return text.substr(0, text.find('\xFF'));
+}
+
+}  // namespace nimbrel

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/json_writer.h"
+
+namespace nimbrel {
+
+// The lower-cased name, content and tags of every prompt record, one record after another in
+// store order, so that a search is one scan over one string. Built on first use; afterwards the
+// store reports each change of its list, and the index changes only the records concerned.
+//
+// Each field ends in 0xFF, a byte that UTF-8 never uses, so no match spans two fields; record i
+// spans [_starts[i], _starts[i + 1]).
+class SearchIndex {
+public:
+    // Drops everything; the next use indexes the records afresh.
+    void reset();
+    // Record `at` of `records` was inserted, changed in a searched field, or removed (`at` is
+    // where it was).
+    void inserted(const std::vector<OrderedJson>& records, std::size_t at);
+    void changed(const std::vector<OrderedJson>& records, std::size_t at);
+    void erased(std::size_t at);
+
+    // For each record, whether `lower_needle` (already lower-cased, not empty) occurs in its
+    // name, content or one of its tags.
+    std::vector<char> matches(const std::vector<OrderedJson>& records, std::string_view lower_needle);
+    // The lower-cased name of record `at`.
+    std::string_view lower_name(const std::vector<OrderedJson>& records, std::size_t at);
+
+private:
+    void _ensure(const std::vector<OrderedJson>& records);
+    // Replaces the text of record `at` by `text`, moving the later records.
+    void _splice(std::size_t at, std::size_t old_size, const std::string& text);
+
+    bool _built = false;
+    std::string _corpus;
+    std::vector<std::size_t> _starts;
+    std::string _scratch;
+};
+
+}  // namespace nimbrel
