@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -91,16 +92,18 @@ DataManager::Json make_library(int size)
     return data;
 }
 
-// Writes data_<size>.json into `folder` through the store itself, so the file has its exact form.
+// Writes data_<size>.json into `folder`, then lets the store load and save it, so the file has
+// its exact form.
 void write_library(const QString& folder, int size)
 {
     const QString path = folder + QStringLiteral("/data_%1.json").arg(size);
-    QFile::remove(path);
+    const std::string text = nimbrel::json_text(make_library(size));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        std::abort();
+    file.close();
     DataManager store(path.toStdString());
-    DataManager::Json data = make_library(size);
-    store.categories = data["categories"].get<std::vector<std::string>>();
-    for (auto& record : data["prompts"])
-        store.prompts.push_back(std::move(record));
     store.save();
 }
 

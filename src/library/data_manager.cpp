@@ -123,7 +123,7 @@ void DataManager::_load_file(bool& migrated)
             records.push_back(std::move(record));
         }
     }
-    prompts = std::move(records);
+    _prompts = std::move(records);
     _stray_prompts = std::move(strays);
 
     Json loaded = Json::object();
@@ -148,7 +148,7 @@ void DataManager::_load_file(bool& migrated)
                          categories.end());
         if (categories.empty())
             categories = DEFAULT_CATEGORIES;
-        for (Json& record : prompts)
+        for (Json& record : _prompts)
             if (nimbrel::PromptRecord(record).in_category(LEGACY_CATEGORY))
                 record["category"] = categories.front();
     }
@@ -161,7 +161,7 @@ void DataManager::save()
 
 void DataManager::_write()
 {
-    _file.write(categories, prompts, _stray_prompts, settings);
+    _file.write(categories, _prompts, _stray_prompts, settings);
 }
 
 Json& DataManager::_insert_new_prompt(const std::string& name, const std::string& category,
@@ -175,15 +175,15 @@ Json& DataManager::_insert_new_prompt(const std::string& name, const std::string
     record["tags"] = first_tags(tags);
     record["use_count"] = 0;
     record["created_at"] = _clock();
-    prompts.insert(prompts.begin(), std::move(record));
-    return prompts.front();
+    _prompts.insert(_prompts.begin(), std::move(record));
+    return _prompts.front();
 }
 
-Json& DataManager::add_prompt(const std::string& name, const std::string& category,
-                              const std::string& content, const Tags& tags)
+const Json& DataManager::add_prompt(const std::string& name, const std::string& category,
+                                    const std::string& content, const Tags& tags)
 {
-    Json& record = _insert_new_prompt(name, category, content, tags);
-    _index.inserted(prompts, 0);
+    const Json& record = _insert_new_prompt(name, category, content, tags);
+    _index.inserted(_prompts, 0);
     _write();
     return record;
 }
@@ -193,14 +193,14 @@ bool DataManager::edit_prompt(const std::string& pid, const std::string& name,
                               const Tags& tags)
 {
     const std::size_t at = _position(pid);
-    if (at == prompts.size())
+    if (at == _prompts.size())
         return false;
-    Json& record = prompts[at];
+    Json& record = _prompts[at];
     record["name"] = name;
     record["category"] = category;
     record["content"] = content;
     record["tags"] = first_tags(tags);
-    _index.changed(prompts, at);
+    _index.changed(_prompts, at);
     _write();
     return true;
 }
@@ -208,19 +208,19 @@ bool DataManager::edit_prompt(const std::string& pid, const std::string& name,
 bool DataManager::set_prompt_content(const std::string& pid, const std::string& content)
 {
     const std::size_t at = _position(pid);
-    if (at == prompts.size())
+    if (at == _prompts.size())
         return false;
-    prompts[at]["content"] = content;
-    _index.changed(prompts, at);
+    _prompts[at]["content"] = content;
+    _index.changed(_prompts, at);
     _write();
     return true;
 }
 
 void DataManager::delete_prompt(const std::string& pid)
 {
-    for (std::size_t at = prompts.size(); at-- > 0;) {
-        if (nimbrel::PromptRecord(prompts[at]).has_id(pid)) {
-            prompts.erase(prompts.begin() + static_cast<std::ptrdiff_t>(at));
+    for (std::size_t at = _prompts.size(); at-- > 0;) {
+        if (nimbrel::PromptRecord(_prompts[at]).has_id(pid)) {
+            _prompts.erase(_prompts.begin() + static_cast<std::ptrdiff_t>(at));
             _index.erased(at);
         }
     }
@@ -230,9 +230,9 @@ void DataManager::delete_prompt(const std::string& pid)
 std::int64_t DataManager::increment_use(const std::string& pid)
 {
     const std::size_t at = _position(pid);
-    if (at == prompts.size())
+    if (at == _prompts.size())
         return 0;
-    Json& count = prompts[at]["use_count"];
+    Json& count = _prompts[at]["use_count"];
     count = nimbrel::plus_one(count);
     _write();
     return nimbrel::clamped_int64(count);
@@ -240,10 +240,10 @@ std::int64_t DataManager::increment_use(const std::string& pid)
 
 std::size_t DataManager::_position(const std::string& pid) const
 {
-    const auto it = std::find_if(prompts.begin(), prompts.end(), [&](const Json& record) {
+    const auto it = std::find_if(_prompts.begin(), _prompts.end(), [&](const Json& record) {
         return nimbrel::PromptRecord(record).has_id(pid);
     });
-    return static_cast<std::size_t>(it - prompts.begin());
+    return static_cast<std::size_t>(it - _prompts.begin());
 }
 
 bool DataManager::add_category(const std::string& name)
@@ -264,7 +264,7 @@ bool DataManager::delete_category(const std::string& name)
     for (const std::string& category : categories)
         if (category != name)
             remaining.push_back(category);
-    for (Json& record : prompts)
+    for (Json& record : _prompts)
         if (nimbrel::PromptRecord(record).in_category(name))
             record["category"] = remaining.front();
     categories = std::move(remaining);
@@ -272,18 +272,38 @@ bool DataManager::delete_category(const std::string& name)
     return true;
 }
 
-std::vector<Json*> DataManager::get_prompts(const std::optional<std::string>& category,
+DataManager::RenameResult DataManager::rename_category(const std::string& old_name,
+                                                      const std::string& new_name)
+{
+    const auto has = [this](const std::string& name) {
+        return std::find(categories.begin(), categories.end(), name) != categories.end();
+    };
+    if (new_name.empty() || new_name == old_name)
+        return RenameResult::Unchanged;
+    if (has(new_name))
+        return RenameResult::Taken;
+    const auto entry = std::find(categories.begin(), categories.end(), old_name);
+    if (entry == categories.end())
+        return RenameResult::Unchanged;
+    *entry = new_name;
+    for (Json& record : _prompts)
+        if (nimbrel::PromptRecord(record).in_category(old_name))
+            record["category"] = new_name;
+    return RenameResult::Renamed;
+}
+
+std::vector<const Json*> DataManager::get_prompts(const std::optional<std::string>& category,
                                             const std::string& search, const std::string& sort_by)
 {
     const bool by_category = category && !category->empty();
     const std::string needle = search.empty() ? std::string() : nimbrel::lower_utf8(search);
     const bool alpha = sort_by == "alpha";
     const std::vector<char> matched =
-        needle.empty() ? std::vector<char>() : _index.matches(prompts, needle);
+        needle.empty() ? std::vector<char>() : _index.matches(_prompts, needle);
     std::vector<std::size_t> found;
-    found.reserve(prompts.size());
-    for (std::size_t i = 0; i < prompts.size(); ++i) {
-        const Json& record = prompts[i];
+    found.reserve(_prompts.size());
+    for (std::size_t i = 0; i < _prompts.size(); ++i) {
+        const Json& record = _prompts[i];
         if (!record.is_object() || (!needle.empty() && !matched[i]))
             continue;
         if (by_category && !nimbrel::PromptRecord(record).in_category(*category))
@@ -291,27 +311,27 @@ std::vector<Json*> DataManager::get_prompts(const std::optional<std::string>& ca
         found.push_back(i);
     }
 
-    std::vector<Json*> result;
+    std::vector<const Json*> result;
     result.reserve(found.size());
     if (alpha) {
         std::vector<std::pair<std::string_view, std::size_t>> keyed;
         keyed.reserve(found.size());
         for (const std::size_t i : found)
-            keyed.emplace_back(_index.lower_name(prompts, i), i);
+            keyed.emplace_back(_index.lower_name(_prompts, i), i);
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& entry : keyed)
-            result.push_back(&prompts[entry.second]);
+            result.push_back(&_prompts[entry.second]);
         return result;
     }
     const char* key = sort_by == "frequency" ? "use_count" : "created_at";
     std::vector<std::pair<long double, std::size_t>> keyed;
     keyed.reserve(found.size());
     for (const std::size_t i : found)
-        keyed.emplace_back(sort_key(prompts[i], key), i);
+        keyed.emplace_back(sort_key(_prompts[i], key), i);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& entry : keyed)
-        result.push_back(&prompts[entry.second]);
+        result.push_back(&_prompts[entry.second]);
     return result;
 }

@@ -22,20 +22,23 @@ public:
     // Loads `data_file` at once. `clock` gives creation times (seconds since the epoch).
     explicit DataManager(std::string data_file, nimbrel::Clock clock = nimbrel::system_time);
 
+    DataManager(const DataManager&) = delete;
+    DataManager& operator=(const DataManager&) = delete;
+
     // The three fields, read directly by the panel and the dialogs. The records change only
     // through the operations below, which keep the search index in step with them; the category
     // list and the settings may also be changed in place, followed by save().
     std::vector<std::string> categories;
-    std::vector<Json> prompts;  // records: ordered string-keyed maps
-    Json settings;              // ordered map
+    const std::vector<Json>& prompts = _prompts;  // records: ordered string-keyed maps
+    Json settings;                                // ordered map
 
     void load();
     // Rewrites the whole data file atomically. Throws nimbrel::Error when it cannot; the
     // in-memory state is untouched either way.
     void save();
 
-    Json& add_prompt(const std::string& name, const std::string& category,
-                     const std::string& content, const Tags& tags = std::nullopt);
+    const Json& add_prompt(const std::string& name, const std::string& category,
+                           const std::string& content, const Tags& tags = std::nullopt);
     bool edit_prompt(const std::string& pid, const std::string& name, const std::string& category,
                      const std::string& content, const Tags& tags = std::nullopt);
     // Replaces the content of the first record with that id and saves (the preview's edit);
@@ -45,10 +48,16 @@ public:
     std::int64_t increment_use(const std::string& pid);
     bool add_category(const std::string& name);
     bool delete_category(const std::string& name);
+    enum class RenameResult { Unchanged, Taken, Renamed };
+    // Renames `old_name` to `new_name` (already stripped) in place: the list entry keeps its
+    // position and every prompt of the old category follows. A blank or equal name changes
+    // nothing; a name already in the list is Taken and changes nothing. Does not save: the caller
+    // follows the rename in its own state first and then saves.
+    RenameResult rename_category(const std::string& old_name, const std::string& new_name);
     // Pointers to the store's own records; valid until the next change of the records.
-    std::vector<Json*> get_prompts(const std::optional<std::string>& category = std::nullopt,
-                                   const std::string& search = std::string(),
-                                   const std::string& sort_by = "newest");
+    std::vector<const Json*> get_prompts(const std::optional<std::string>& category = std::nullopt,
+                                         const std::string& search = std::string(),
+                                         const std::string& sort_by = "newest");
 
     // The Markdown backup (see markdown_backup.cpp).
     void export_markdown(const std::string& path);
@@ -60,6 +69,8 @@ public:
     static const Json& DEFAULT_AI_LINKS();
 
 private:
+    friend struct DataManagerTestAccess;  // tests only
+
     // Makes a new record and inserts it at the front of `prompts`, without saving.
     Json& _insert_new_prompt(const std::string& name, const std::string& category,
                              const std::string& content, const Tags& tags);
@@ -68,6 +79,7 @@ private:
     void _load_file(bool& migrated);
     void _write();
 
+    std::vector<Json> _prompts;
     nimbrel::DataFile _file;
     nimbrel::Clock _clock;
     // Entries of the file's prompt list that are not records; written back unchanged after them.

@@ -150,7 +150,7 @@ std::vector<std::string_view> split_lines(std::string_view text)
 void DataManager::export_markdown(const std::string& path)
 {
     std::unordered_map<std::string, std::string> groups;  // category -> its prompts' text
-    for (const Json& record : prompts) {
+    for (const Json& record : _prompts) {
         const nimbrel::PromptRecord view(record);
         groups[std::string(view.category())] += prompt_block(view);
     }

@@ -15,15 +15,6 @@ std::optional<std::size_t> index_of(const std::vector<std::string>& list, const 
     return static_cast<std::size_t>(it - list.begin());
 }
 
-bool string_member_equals(const nlohmann::ordered_json& record, const char* key,
-                          const std::string& value)
-{
-    if (!record.is_object())
-        return false;
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() && it->get_ref<const std::string&>() == value;
-}
-
 }  // namespace
 
 bool is_drag(int press_y, int y)
@@ -75,25 +66,6 @@ bool move_down(std::vector<std::string>& categories, const std::string& name)
     return true;
 }
 
-RenameResult rename_category(std::vector<std::string>& categories,
-                             std::vector<nlohmann::ordered_json>& prompts,
-                             const std::string& old_name, const std::string& new_name)
-{
-    if (new_name.empty() || new_name == old_name)
-        return RenameResult::Unchanged;
-    if (index_of(categories, new_name))
-        return RenameResult::Taken;
-    const auto i = index_of(categories, old_name);
-    if (!i)
-        return RenameResult::Unchanged;
-    categories[*i] = new_name;
-    for (auto& prompt : prompts) {
-        if (in_category(prompt, old_name))
-            prompt["category"] = new_name;
-    }
-    return RenameResult::Renamed;
-}
-
 std::vector<CategoryMenuEntry> category_menu_entries(const std::vector<std::string>& categories,
                                                      const std::string& name)
 {
@@ -111,21 +83,6 @@ std::vector<CategoryMenuEntry> category_menu_entries(const std::vector<std::stri
     if (categories.size() > 1)
         entries.push_back(CategoryMenuEntry::Delete);
     return entries;
-}
-
-bool in_category(const nlohmann::ordered_json& prompt, const std::string& name)
-{
-    return string_member_equals(prompt, "category", name);
-}
-
-const nlohmann::ordered_json* find_prompt(const std::vector<nlohmann::ordered_json>& prompts,
-                                          const std::string& id)
-{
-    for (const auto& prompt : prompts) {
-        if (string_member_equals(prompt, "id", id))
-            return &prompt;
-    }
-    return nullptr;
 }
 
 }  // namespace nimbrel

@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 // The list arithmetic behind the category sidebar: where a dragged row lands, moving a name up
-// or down, renaming, and which entries a row's context menu offers. Plain functions over the
+// or down, and which entries a row's context menu offers. Plain functions over the
 // store's own types, so they are tested without widgets.
 namespace nimbrel {
 
@@ -34,26 +32,10 @@ std::optional<std::vector<std::string>> dropped_order(const std::vector<std::str
 bool move_up(std::vector<std::string>& categories, const std::string& name);
 bool move_down(std::vector<std::string>& categories, const std::string& name);
 
-enum class RenameResult { Unchanged, Taken, Renamed };
-
-// Renames `old_name` to `new_name` (already stripped) in place: the list entry keeps its position
-// and every prompt of the old category follows. A blank or equal name changes nothing; a name
-// already in the list is Taken and changes nothing.
-RenameResult rename_category(std::vector<std::string>& categories,
-                             std::vector<nlohmann::ordered_json>& prompts,
-                             const std::string& old_name, const std::string& new_name);
-
 enum class CategoryMenuEntry { MoveUp, MoveDown, Separator, Rename, Delete };
 
 // The entries of a named row's context menu, in order; empty when the name is not in the list.
 std::vector<CategoryMenuEntry> category_menu_entries(const std::vector<std::string>& categories,
                                                      const std::string& name);
-
-// True when the prompt record's category is exactly `name`.
-bool in_category(const nlohmann::ordered_json& prompt, const std::string& name);
-
-// The first prompt record with that id, or null.
-const nlohmann::ordered_json* find_prompt(const std::vector<nlohmann::ordered_json>& prompts,
-                                          const std::string& id);
 
 }  // namespace nimbrel

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "library/data_manager.h"
+#include "library/prompt_record.h"
 #include "library/settings.h"
 #include "panel/category_item.h"
 #include "panel/category_order.h"
@@ -23,7 +24,7 @@ int count_in(const DataManager& data, const std::string& name)
 {
     int count = 0;
     for (const auto& prompt : data.prompts) {
-        if (in_category(prompt, name))
+        if (PromptRecord(prompt).in_category(name))
             ++count;
     }
     return count;

@@ -14,8 +14,8 @@
 #include <algorithm>
 
 #include "library/data_manager.h"
+#include "library/prompt_record.h"
 #include "library/settings.h"
-#include "panel/category_order.h"
 #include "panel/category_sidebar.h"
 #include "panel/panel_commands.h"
 #include "panel/panel_geometry.h"
@@ -379,11 +379,9 @@ void MainWindow::_use_prompt(const QString& id)
     const nlohmann::ordered_json* record = find_prompt(data.prompts, pid);
     if (!record)
         return;
-    const auto content = record->find("content");
+    const std::string_view content = PromptRecord(*record).content();
     QGuiApplication::clipboard()->setText(
-        content != record->end() && content->is_string()
-            ? QString::fromStdString(content->get<std::string>())
-            : QString());
+        QString::fromUtf8(content.data(), static_cast<int>(content.size())));
     // With the effect on, the lightning flash starts here, as the timeline does.
     _paste->start(Settings(data.settings).lightning_enabled());
 }

@@ -10,6 +10,7 @@
 #include "dialogs/category_dialog.h"
 #include "dialogs/prompt_dialog.h"
 #include "library/data_manager.h"
+#include "library/prompt_record.h"
 #include "panel/category_order.h"
 #include "panel/ignore_deactivate_guard.h"
 #include "panel/panel_state.h"
@@ -21,24 +22,28 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A result worth storing: "save" with both a name and a content.
-bool storable(const Json& result)
+// The editor's answer: an action ("save" or "delete") and the fields of a prompt record.
+struct EditorResult {
+    std::string action;
+    std::string name;
+    std::string category;
+    std::string content;
+    std::vector<std::string> tags;
+};
+
+EditorResult editor_result(const Json& result)
 {
-    return result.value("action", std::string()) == "save" && !result.value("name", std::string()).empty() &&
-           !result.value("content", std::string()).empty();
+    const PromptRecord record(result);
+    const std::vector<std::string_view> tags = record.tags();
+    return {std::string(record.text("action")), std::string(record.name()),
+            std::string(record.category()), std::string(record.content()),
+            std::vector<std::string>(tags.begin(), tags.end())};
 }
 
-std::vector<std::string> result_tags(const Json& result)
+// A result worth storing: "save" with both a name and a content.
+bool storable(const EditorResult& result)
 {
-    std::vector<std::string> tags;
-    const auto it = result.find("tags");
-    if (it != result.end() && it->is_array()) {
-        for (const auto& tag : *it) {
-            if (tag.is_string())
-                tags.push_back(tag.get<std::string>());
-        }
-    }
-    return tags;
+    return result.action == "save" && !result.name.empty() && !result.content.empty();
 }
 
 }  // namespace
@@ -80,18 +85,16 @@ void PanelCommands::_edit_prompt(const Json& record)
 {
     // A copy: the dialog runs an event loop during which the store's list may change.
     const Json prompt = record;
-    const std::string id = prompt.value("id", std::string());
+    const std::string id(PromptRecord(prompt).id());
     const IgnoreDeactivateGuard guard(_state._ignore_deactivate);
     PromptDialog dialog(_data, prompt, std::nullopt, _panel);
     if (dialog.exec() != QDialog::Accepted || !dialog.result_data)
         return;
-    const Json& result = *dialog.result_data;
-    if (result.value("action", std::string()) == "delete") {
+    const EditorResult result = editor_result(*dialog.result_data);
+    if (result.action == "delete")
         _data.delete_prompt(id);
-    } else if (storable(result)) {
-        _data.edit_prompt(id, result.value("name", std::string()), result.value("category", std::string()),
-                          result.value("content", std::string()), result_tags(result));
-    }
+    else if (storable(result))
+        _data.edit_prompt(id, result.name, result.category, result.content, result.tags);
     Q_EMIT rebuild_all();
 }
 
@@ -99,11 +102,12 @@ void PanelCommands::_add_prompt_in_cat()
 {
     const IgnoreDeactivateGuard guard(_state._ignore_deactivate);
     PromptDialog dialog(_data, std::nullopt, _state.active_cat, _panel);
-    if (dialog.exec() != QDialog::Accepted || !dialog.result_data || !storable(*dialog.result_data))
+    if (dialog.exec() != QDialog::Accepted || !dialog.result_data)
         return;
-    const Json& result = *dialog.result_data;
-    _data.add_prompt(result.value("name", std::string()), result.value("category", std::string()),
-                     result.value("content", std::string()), result_tags(result));
+    const EditorResult result = editor_result(*dialog.result_data);
+    if (!storable(result))
+        return;
+    _data.add_prompt(result.name, result.category, result.content, result.tags);
     Q_EMIT rebuild_all();
 }
 
@@ -176,13 +180,13 @@ void PanelCommands::_rename_category(const QString& old_name)
     if (!ok)
         return;
     const QString new_name = answer.trimmed();
-    switch (rename_category(_data.categories, _data.prompts, old_name.toStdString(), new_name.toStdString())) {
-    case RenameResult::Unchanged:
+    switch (_data.rename_category(old_name.toStdString(), new_name.toStdString())) {
+    case DataManager::RenameResult::Unchanged:
         return;
-    case RenameResult::Taken:
+    case DataManager::RenameResult::Taken:
         (new Toast(QStringLiteral("分类名已存在")))->show_at_cursor();
         return;
-    case RenameResult::Renamed:
+    case DataManager::RenameResult::Renamed:
         break;
     }
     // The active row follows its category even when writing the file fails.

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "library/prompt_record.h"
 #include "ui/style.h"
 #include "panel/card_metrics.h"
 #include "panel/snippet.h"
@@ -16,17 +17,8 @@ namespace {
 
 QString string_field(const nlohmann::ordered_json& record, const char* key)
 {
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                                 : QString();
-}
-
-long long use_count_of(const nlohmann::ordered_json& record)
-{
-    const auto it = record.find("use_count");
-    if (it == record.end() || !it->is_number())
-        return 0;
-    return it->is_number_float() ? static_cast<long long>(it->get<double>()) : it->get<long long>();
+    const std::string_view text = PromptRecord(record).text(key);
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
 QString card_style(const char* background)
@@ -93,7 +85,7 @@ PromptItem::PromptItem(const nlohmann::ordered_json& record, bool show_use_count
             content_widget);
         second_row->addWidget(category_pill);
     }
-    const long long uses = use_count_of(record);
+    const std::int64_t uses = PromptRecord(record).use_count();
     if (uses > 0 && show_use_count) {
         use_count_label = plain_label(
             QStringLiteral("已用 %1 次").arg(uses),

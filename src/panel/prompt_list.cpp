@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "library/data_manager.h"
+#include "library/prompt_record.h"
 #include "library/settings.h"
 #include "panel/card_feed.h"
 #include "panel/card_metrics.h"
@@ -24,8 +25,7 @@ using Json = nlohmann::ordered_json;
 
 std::string id_of(const Json& record)
 {
-    const auto it = record.find("id");
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return std::string(PromptRecord(record).id());
 }
 
 QFrame* spacer_frame(int height, const char* background, QWidget* parent)
@@ -64,7 +64,7 @@ void PromptList::_build_prompts(const PromptQuery& query, int min_viewport)
     std::optional<std::string> category;
     if (query.category)
         category = query.category->toStdString();
-    const std::vector<Json*> found =
+    const std::vector<const Json*> found =
         _data.get_prompts(category, query.search.toStdString(), query.sort_by.toStdString());
     _show_use_count = Settings(_data.settings).show_use_count();
     _searching = !query.search.isEmpty();
@@ -112,9 +112,9 @@ void PromptList::_append_cards(const std::vector<std::string>& ids)
     std::unordered_map<std::string_view, const Json*> by_id;
     by_id.reserve(_data.prompts.size());
     for (const Json& record : _data.prompts) {
-        const auto it = record.find("id");
-        if (it != record.end() && it->is_string())
-            by_id.emplace(it->get_ref<const std::string&>(), &record);
+        const std::string_view id = PromptRecord(record).id();
+        if (!id.empty())
+            by_id.emplace(id, &record);
     }
     for (const std::string& id : ids) {
         const auto it = by_id.find(id);

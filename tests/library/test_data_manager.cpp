@@ -9,6 +9,7 @@
 #endif
 
 #include "base/exception_description.h"
+#include "fakes/data_manager_access.h"
 #include "library/data_manager.h"
 #include "library/json_reader.h"
 
@@ -50,7 +51,7 @@ QStringList keys(const Json& object)
     return list;
 }
 
-QStringList names(const std::vector<Json*>& records)
+QStringList names(const std::vector<const Json*>& records)
 {
     QStringList list;
     for (const Json* record : records)
@@ -353,7 +354,7 @@ private Q_SLOTS:
         QCOMPARE(store->increment_use("p1"), std::int64_t(5));
         QCOMPARE(parse_file(fixture.path)["prompts"][0]["use_count"], Json(5));
         // A record that lost its count gets one, at its end.
-        store->prompts[2].erase("use_count");
+        DataManagerTestAccess::records(*store)[2].erase("use_count");
         QCOMPARE(store->increment_use("p3"), std::int64_t(1));
         QCOMPARE(keys(store->prompts[2]).last(), QStringLiteral("use_count"));
 
@@ -390,6 +391,47 @@ private Q_SLOTS:
         fixture.mark();
         QVERIFY(!store->delete_category("生活"));  // the only one
         QVERIFY(fixture.untouched());
+    }
+
+    void rename_category_data()
+    {
+        QTest::addColumn<QString>("old_name");
+        QTest::addColumn<QString>("new_name");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("categories");
+        QTest::addColumn<QStringList>("prompt_categories");
+        const QStringList before = {"A", "B", "A", "Gone"};
+        using Result = DataManager::RenameResult;
+        QTest::addRow("renamed in place, prompts follow")
+            << "A" << "甲" << int(Result::Renamed) << QStringList{"甲", "B", "C"}
+            << QStringList{"甲", "B", "甲", "Gone"};
+        QTest::addRow("same name") << "A" << "A" << int(Result::Unchanged) << QStringList{"A", "B", "C"} << before;
+        QTest::addRow("blank") << "A" << "" << int(Result::Unchanged) << QStringList{"A", "B", "C"} << before;
+        QTest::addRow("taken") << "A" << "B" << int(Result::Taken) << QStringList{"A", "B", "C"} << before;
+        QTest::addRow("taken differs only in case is free")
+            << "B" << "a" << int(Result::Renamed) << QStringList{"A", "a", "C"}
+            << QStringList{"A", "a", "A", "Gone"};
+        QTest::addRow("unknown name") << "Z" << "Y" << int(Result::Unchanged) << QStringList{"A", "B", "C"} << before;
+    }
+    void rename_category()
+    {
+        QFETCH(QString, old_name);
+        QFETCH(QString, new_name);
+        QFETCH(int, result);
+        QFETCH(QStringList, categories);
+        QFETCH(QStringList, prompt_categories);
+        Fixture fixture(Json{{"categories", {"A", "B", "C"}},
+                             {"prompts", Json::array({record("1", "1", "A"), record("2", "2", "B"),
+                                                      record("3", "3", "A"), record("4", "4", "Gone")})}});
+        auto store = fixture.open();
+        fixture.mark();
+        QCOMPARE(int(store->rename_category(old_name.toStdString(), new_name.toStdString())), result);
+        QCOMPARE(to_list(store->categories), categories);
+        QStringList got;
+        for (const Json& prompt : store->prompts)
+            got << QString::fromStdString(prompt["category"].get<std::string>());
+        QCOMPARE(got, prompt_categories);
+        QVERIFY(fixture.untouched());  // the caller saves
     }
 
     void get_prompts_filters_and_searches_data()
@@ -466,7 +508,7 @@ private Q_SLOTS:
             const QString number = name.section(':', 1);
             if (!number.isEmpty() && number != "-")
                 entry[key] = number.contains('.') ? Json(number.toDouble()) : Json(number.toInt());
-            store->prompts.push_back(entry);
+            DataManagerTestAccess::records(*store).push_back(entry);
         }
         QCOMPARE(names(store->get_prompts(std::nullopt, "", sort_by.toStdString())), sorted);
     }

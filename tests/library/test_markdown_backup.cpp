@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/exception_description.h"
+#include "fakes/data_manager_access.h"
 #include "library/data_manager.h"
 
 using Json = DataManager::Json;
@@ -131,7 +132,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         DataManager& store = fresh_store(categories);
         for (const Json& record : Json::parse(prompts.toStdString()))
-            store.prompts.push_back(record);
+            DataManagerTestAccess::records(store).push_back(record);
         write_all(path("out.md"), "older and longer content that must go");
         store.export_markdown(std_path("out.md"));
         QCOMPARE(read_all(path("out.md")), native_text(text));
@@ -228,7 +229,7 @@ private Q_SLOTS:
     void imported_records_are_new()
     {
         DataManager& store = fresh_store({"编程"});
-        store.prompts.push_back(prompt("old", "编程", "kept"));
+        DataManagerTestAccess::records(store).push_back(prompt("old", "编程", "kept"));
         const QByteArray text("## A\na\n## B\nb\n");
         QCOMPARE(import_bytes(store, text), 2);
         QCOMPARE(import_bytes(store, text), 2);  // nothing is compared: twice is twice
@@ -252,10 +253,10 @@ private Q_SLOTS:
     {
         const QStringList categories{"编程", "写作", "生活"};
         DataManager& store = fresh_store(categories);
-        store.prompts = {prompt("多行", "写作", "  第一行\n\n  缩进的第二行\n\n", {"中", "b c"}),
-                         prompt("A", "编程", "x*y* `z`", {"t"}),
-                         prompt("Z", "编程", "only"),
-                         prompt("孤儿", "不存在", "not exported")};
+        DataManagerTestAccess::records(store) = {prompt("多行", "写作", "  第一行\n\n  缩进的第二行\n\n", {"中", "b c"}),
+                                                 prompt("A", "编程", "x*y* `z`", {"t"}),
+                                                 prompt("Z", "编程", "only"),
+                                                 prompt("孤儿", "不存在", "not exported")};
         store.export_markdown(std_path("backup.md"));
 
         std::vector<Json> expected;
@@ -279,7 +280,7 @@ private Q_SLOTS:
     void more_than_three_tags_come_back_as_three()
     {
         DataManager& store = fresh_store({"编程"});
-        store.prompts = {prompt("A", "编程", "c", {"1", "2", "3", "4", "5"})};
+        DataManagerTestAccess::records(store) = {prompt("A", "编程", "c", {"1", "2", "3", "4", "5"})};
         store.export_markdown(std_path("backup.md"));
         DataManager& target = fresh_store({"编程"});
         QCOMPARE(target.import_markdown(std_path("backup.md")), 1);
@@ -305,7 +306,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         QFETCH(QString, file);
         DataManager& store = fresh_store({"编程"});
-        store.prompts.push_back(prompt("old", "编程", "kept"));
+        DataManagerTestAccess::records(store).push_back(prompt("old", "编程", "kept"));
         const std::vector<Json> before = store.prompts;
         if (!text.isEmpty())
             write_all(path("in.md"), text);
@@ -319,7 +320,7 @@ private Q_SLOTS:
     void unwritable_export_throws()
     {
         DataManager& store = fresh_store({"编程"});
-        store.prompts.push_back(prompt("A", "编程", "c"));
+        DataManagerTestAccess::records(store).push_back(prompt("A", "编程", "c"));
         QVERIFY_EXCEPTION_THROWN(store.export_markdown(std_path("no such folder/out.md")),
                                  nimbrel::Error);
         QVERIFY_EXCEPTION_THROWN(store.export_markdown(std_path(".")), nimbrel::Error);

@@ -18,11 +18,6 @@ std::vector<RowMiddle> abcd_rows()
     return {{"A", 122}, {"B", 170}, {"C", 218}, {"D", 266}};
 }
 
-nlohmann::ordered_json prompt(const char* id, const char* category)
-{
-    return {{"id", id}, {"name", id}, {"category", category}, {"content", "x"}};
-}
-
 }  // namespace
 
 class TestCategoryOrder : public QObject {
@@ -129,53 +124,6 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(std::vector<CategoryMenuEntry>, entries);
         QVERIFY(category_menu_entries(categories, name.toStdString()) == entries);
-    }
-
-    void rename_data()
-    {
-        QTest::addColumn<QString>("old_name");
-        QTest::addColumn<QString>("new_name");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<Names>("categories");
-        QTest::addColumn<QStringList>("prompt_categories");
-        const QStringList before = {"A", "B", "A", "Gone"};
-        QTest::addRow("renamed in place, prompts follow")
-            << "A" << "甲" << int(RenameResult::Renamed) << Names{"甲", "B", "C"}
-            << QStringList{"甲", "B", "甲", "Gone"};
-        QTest::addRow("same name") << "A" << "A" << int(RenameResult::Unchanged) << Names{"A", "B", "C"} << before;
-        QTest::addRow("blank") << "A" << "" << int(RenameResult::Unchanged) << Names{"A", "B", "C"} << before;
-        QTest::addRow("taken") << "A" << "B" << int(RenameResult::Taken) << Names{"A", "B", "C"} << before;
-        QTest::addRow("taken differs only in case is free")
-            << "B" << "a" << int(RenameResult::Renamed) << Names{"A", "a", "C"}
-            << QStringList{"A", "a", "A", "Gone"};
-    }
-    void rename()
-    {
-        QFETCH(QString, old_name);
-        QFETCH(QString, new_name);
-        QFETCH(int, result);
-        QFETCH(Names, categories);
-        QFETCH(QStringList, prompt_categories);
-        Names list = {"A", "B", "C"};
-        std::vector<nlohmann::ordered_json> prompts = {prompt("1", "A"), prompt("2", "B"), prompt("3", "A"),
-                                                       prompt("4", "Gone")};
-        QCOMPARE(int(rename_category(list, prompts, old_name.toStdString(), new_name.toStdString())), result);
-        QCOMPARE(list, categories);
-        QStringList got;
-        for (const auto& p : prompts)
-            got << QString::fromStdString(p["category"].get<std::string>());
-        QCOMPARE(got, prompt_categories);
-    }
-
-    void prompt_lookup_tolerates_odd_records()
-    {
-        const std::vector<nlohmann::ordered_json> prompts = {
-            nlohmann::ordered_json::array(), {{"id", 7}}, {{"id", "a1"}, {"category", nullptr}}, prompt("a1", "A")};
-        const auto* found = find_prompt(prompts, "a1");
-        QCOMPARE(found, &prompts[2]);
-        QVERIFY(!find_prompt(prompts, "zz"));
-        QVERIFY(!in_category(prompts[2], "A"));
-        QVERIFY(in_category(prompts[3], "A"));
     }
 };
 

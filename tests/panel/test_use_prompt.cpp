@@ -284,7 +284,7 @@ private Q_SLOTS:
         }
         const QList<PromptItem*> cards = cards_of(*f.p);
         QCOMPARE(cards.size(), 60);
-        std::vector<Json*> expected = f.dm->get_prompts(std::nullopt, "", "newest");
+        std::vector<const Json*> expected = f.dm->get_prompts(std::nullopt, "", "newest");
         for (int i = 0; i < cards.size(); ++i)
             QCOMPARE(cards[i]->data["id"], (*expected[i])["id"]);
         QLayoutItem* last = f.p->prompt_inner()->itemAt(f.p->prompt_inner()->count() - 1);

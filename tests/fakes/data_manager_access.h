@@ -1,0 +1,16 @@
+#pragma once
+
+#include <vector>
+
+#include "library/data_manager.h"
+
+// Lets a test lay out records that no operation of the store would make (a record without a
+// use count, a list to sort), before it searches. The search index is dropped, so it is built
+// afresh from whatever the test leaves.
+struct DataManagerTestAccess {
+    static std::vector<DataManager::Json>& records(DataManager& store)
+    {
+        store._index.reset();
+        return store._prompts;
+    }
+};
