@@ -55,7 +55,7 @@ std::vector<std::string> capture_calls(int skip)
     return calls;
 }
 
-Error::Error(const std::string& message) : std::runtime_error(message), calls_(capture_calls(1)) {}
+Error::Error(const std::string& message) : std::runtime_error(message), _calls(capture_calls(1)) {}
 
 std::string current_exception_type()
 {

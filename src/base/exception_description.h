@@ -14,10 +14,10 @@ class Error : public std::runtime_error {
 public:
     explicit Error(const std::string& message);
     // Symbolised frames, outermost first.
-    const std::vector<std::string>& calls() const { return calls_; }
+    const std::vector<std::string>& calls() const { return _calls; }
 
 private:
-    std::vector<std::string> calls_;
+    std::vector<std::string> _calls;
 };
 
 // The current call stack, symbolised, outermost first, leaving out the given number of

@@ -13,15 +13,15 @@ template <class T>
 class AtomicHandle {
 public:
     AtomicHandle() = default;
-    explicit AtomicHandle(std::shared_ptr<T> value) : value_(std::move(value)) {}
+    explicit AtomicHandle(std::shared_ptr<T> value) : _value(std::move(value)) {}
     AtomicHandle(const AtomicHandle&) = delete;
     AtomicHandle& operator=(const AtomicHandle&) = delete;
 
-    std::shared_ptr<T> load() const { return std::atomic_load(&value_); }
-    void store(std::shared_ptr<T> value) { std::atomic_store(&value_, std::move(value)); }
+    std::shared_ptr<T> load() const { return std::atomic_load(&_value); }
+    void store(std::shared_ptr<T> value) { std::atomic_store(&_value, std::move(value)); }
 
 private:
-    std::shared_ptr<T> value_;
+    std::shared_ptr<T> _value;
 };
 
 }  // namespace nimbrel

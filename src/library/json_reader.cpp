@@ -36,7 +36,7 @@ public:
     bool start_object(std::size_t) { return open(OrderedJson::object()); }
     bool key(string_t& key)
     {
-        member_ = &(*stack_.back())[std::move(key)];
+        _member = &(*_stack.back())[std::move(key)];
         return true;
     }
     bool end_object() { return close(); }
@@ -51,17 +51,17 @@ public:
 private:
     OrderedJson* place(OrderedJson&& value)
     {
-        if (stack_.empty()) {
+        if (_stack.empty()) {
             root = std::move(value);
             return &root;
         }
-        OrderedJson& parent = *stack_.back();
+        OrderedJson& parent = *_stack.back();
         if (parent.is_array()) {
             parent.get_ref<OrderedJson::array_t&>().push_back(std::move(value));
             return &parent.get_ref<OrderedJson::array_t&>().back();
         }
-        *member_ = std::move(value);
-        return member_;
+        *_member = std::move(value);
+        return _member;
     }
     bool add(OrderedJson&& value)
     {
@@ -70,21 +70,21 @@ private:
     }
     bool open(OrderedJson&& container)
     {
-        if (static_cast<int>(stack_.size()) >= JSON_MAX_DEPTH) {
+        if (static_cast<int>(_stack.size()) >= JSON_MAX_DEPTH) {
             error = "nesting deeper than " + std::to_string(JSON_MAX_DEPTH) + " levels";
             return false;
         }
-        stack_.push_back(place(std::move(container)));
+        _stack.push_back(place(std::move(container)));
         return true;
     }
     bool close()
     {
-        stack_.pop_back();
+        _stack.pop_back();
         return true;
     }
 
-    std::vector<OrderedJson*> stack_;
-    OrderedJson* member_ = nullptr;
+    std::vector<OrderedJson*> _stack;
+    OrderedJson* _member = nullptr;
 };
 
 }  // namespace
