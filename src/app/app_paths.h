@@ -13,18 +13,29 @@ struct AppPaths {
     QString _ICO_PATH;   // logo.ico, optional window icon
     QString _LOGO_PATH;  // logo.png, optional window icon and tray image
     QString _SFX_FILE;   // yx.mp3, optional thunder sound
-    // Where error.log and data.json live when APP_DIR cannot take them (empty otherwise).
+    // The lock that lets one copy run at a time: beside data.json, or in the temporary folder
+    // when no place for the library can be written.
+    QString LOCK_FILE;
+    // The second home of error.log and data.json, for when APP_DIR cannot take them.
+    QString fallback_dir;
+    // Where error.log and data.json live when APP_DIR cannot take them (empty otherwise), and
+    // why they moved, for the log.
     QString relocated_to;
+    QString relocation_reason;
+    // Neither APP_DIR nor the fallback can take the files: the library is read from where it
+    // is, and no change can be saved.
+    bool nowhere_writable = false;
 };
 
-// The paths for a program in `app_dir`. When that directory cannot be written (the program was
-// installed read-only), error.log and data.json go to `fallback_dir` instead, so that neither
-// the log nor the library is lost.
+// The paths for a program in `app_dir`. When that directory cannot take error.log and
+// data.json (the program was installed read-only, or one of the two files cannot be written),
+// both go to `fallback_dir` instead, which is made when missing. When that fails too, the
+// newer data.json of the two places is read and nothing can be written.
 AppPaths compute_app_paths(const QString& app_dir, const QString& fallback_dir);
 
 // Set-up: finds the program's directory, computes the paths, opens the log (in the fallback
-// place when the program's directory cannot be written; data.json then starts as a copy of the
-// one beside the program, and the log says so once) and remembers the result for app_paths().
+// place when the program's directory cannot take it; the log then says so once) and remembers
+// the result for app_paths(). Moves no file: that waits for the lock (settle_library).
 const AppPaths& setup_app_paths();
 
 // The paths computed by setup_app_paths().

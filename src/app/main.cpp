@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/app_paths.h"
+#include "app/library_home.h"
+#include "base/error_log.h"
 #include "base/crash_capture.h"
 #include "app/nimbrel_application.h"
 #include "app/single_instance.h"
@@ -13,14 +15,19 @@
 #include "app/tray_icon.h"
 #include "hotkey/hotkey_listener.h"
 #include "library/data_manager.h"
+#include "library/save_leftovers.h"
 #include "library/settings.h"
 #include "panel/main_window.h"
 #include "platform/compositor.h"
 #include "platform/input_hook.h"
 #include "platform/key_injector.h"
+#include "platform/sound_player.h"
 #include "platform/window_system.h"
 
 namespace {
+
+const QString NOWHERE_WRITABLE_NOTICE =
+    QStringLiteral("没有可写入的文件夹：提示词库可以使用，但更改无法保存");
 
 QIcon window_icon(const nimbrel::AppPaths& paths)
 {
@@ -48,11 +55,32 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
     NimbrelApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 
-    // A second start hands the summon to the running copy and leaves data.json alone.
-    SingleInstance instance(paths.APP_DIR);
-    if (instance.hand_over())
+    // The lock decides who runs: a second start hands the summon to the running copy and
+    // leaves data.json alone. Files are moved only by the copy that holds it.
+    SingleInstance instance(paths.LOCK_FILE);
+    switch (instance.claim()) {
+    case SingleInstance::Claim::first:
+        instance.listen();
+        break;
+    case SingleInstance::Claim::handed_over:
         return 0;
-    instance.listen();
+    case SingleInstance::Claim::no_answer:
+        nimbrel::log_error("Another copy of Nimbrel holds " + paths.LOCK_FILE.toStdString()
+                           + " but does not answer; this start ends");
+        return 1;
+    case SingleInstance::Claim::unlockable:
+        // Nothing can tell whether another copy runs; the library must still be shown.
+        nimbrel::log_error("Cannot lock " + paths.LOCK_FILE.toStdString() + ": "
+                           + instance.lock_error().toStdString());
+        break;
+    }
+    nimbrel::settle_library(paths);
+    // Holding the lock, no other copy is saving: a temporary file beside data.json is what an
+    // interrupted save left behind.
+    const std::vector<std::string> leftovers = nimbrel::remove_save_leftovers(paths.DATA_FILE.toStdString());
+    if (!leftovers.empty())
+        nimbrel::log_error("Removed " + std::to_string(leftovers.size())
+                           + " temporary file(s) of interrupted saves beside " + paths.DATA_FILE.toStdString());
 
     // On X11 translucent windows need a compositing manager; the windows ask at every show.
     std::unique_ptr<nimbrel::platform::Compositor> compositor;
@@ -71,7 +99,9 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
     QApplication::setFont(font);
 
     const std::unique_ptr<nimbrel::WindowSystem> windows = nimbrel::make_window_system();
+    const std::unique_ptr<nimbrel::platform::SoundPlayer> sound = nimbrel::platform::make_sound_player();
     MainWindow panel(data, kb_controller, windows.get());
+    panel.set_thunder(nimbrel::Thunder{sound.get(), paths._SFX_FILE, nullptr, nimbrel::system_time});
 
     // The stored gesture, with its combination only for "custom". Made after the panel, so it
     // stops listening before the panel goes.
@@ -90,6 +120,8 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
                   [&panel] { panel.toggle_at_cursor(); }, [&panel] { panel._open_settings(); },
                   &app);
     tray.show();
+    if (paths.nowhere_writable)
+        tray.showMessage(QStringLiteral("Nimbrel"), NOWHERE_WRITABLE_NOTICE, QSystemTrayIcon::Warning);
 
     QObject::connect(&instance, &SingleInstance::show_requested, &panel,
                      [&panel] { panel.show_at_cursor(); });

@@ -2,8 +2,11 @@
 
 #include <QEvent>
 #include <QMetaEnum>
+#include <exception>
 
 #include "base/crash_capture.h"
+#include "base/exception_description.h"
+#include "ui/toast.h"
 
 namespace {
 
@@ -21,6 +24,17 @@ std::vector<std::string> delivery_context(QObject* receiver, QEvent* event)
     return {line};
 }
 
+bool is_save_failure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const nimbrel::SaveError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 NimbrelApplication::NimbrelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -31,6 +45,9 @@ bool NimbrelApplication::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     } catch (...) {
         nimbrel::_global_except_hook(delivery_context(receiver, event));
+        // The change stays in memory, but the user must know that it is not on disk.
+        if (is_save_failure(std::current_exception()))
+            (new Toast(QStringLiteral("保存失败")))->show_at_cursor();
         return false;
     }
 }

@@ -1,13 +1,18 @@
 #include "app/single_instance.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
+#include <algorithm>
 
 namespace {
 
 constexpr char SHOW_REQUEST[] = "show\n";
+constexpr int RETRY_PAUSE_MS = 25;
 
 QString current_user()
 {
@@ -21,16 +26,43 @@ QString current_user()
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& app_dir, QObject* parent)
-    : QObject(parent), _name(server_name(current_user(), app_dir))
+SingleInstance::SingleInstance(const QString& lock_path, QObject* parent)
+    : QObject(parent), _lock_path(lock_path), _name(server_name(current_user(), lock_path))
 {
 }
 
-QString SingleInstance::server_name(const QString& user, const QString& app_dir)
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::server_name(const QString& user, const QString& lock_path)
 {
-    const QByteArray key = (user + QLatin1Char('\n') + QDir::cleanPath(app_dir)).toUtf8();
+    const QString path = QDir::cleanPath(QFileInfo(lock_path).absoluteFilePath());
+    const QByteArray key = (user + QLatin1Char('\n') + path).toUtf8();
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
     return QStringLiteral("nimbrel-") + QString::fromLatin1(hash.left(24));
+}
+
+SingleInstance::Claim SingleInstance::claim(int timeout_ms)
+{
+    using State = nimbrel::InstanceLock::State;
+    const QDeadlineTimer deadline(timeout_ms);
+    for (;;) {
+        _lock = std::make_unique<nimbrel::InstanceLock>(_lock_path.toStdString());
+        if (_lock->state() == State::held)
+            return Claim::first;
+        if (_lock->state() == State::failed)
+            return Claim::unlockable;
+        const qint64 left = deadline.remainingTime();
+        if (hand_over(static_cast<int>(std::clamp<qint64>(left, 1, 1000))))
+            return Claim::handed_over;
+        if (deadline.hasExpired())
+            return Claim::no_answer;
+        QThread::msleep(RETRY_PAUSE_MS);
+    }
+}
+
+QString SingleInstance::lock_error() const
+{
+    return _lock ? QString::fromStdString(_lock->error()) : QString();
 }
 
 bool SingleInstance::hand_over(int timeout_ms)
@@ -42,9 +74,8 @@ bool SingleInstance::hand_over(int timeout_ms)
     socket.write(SHOW_REQUEST);
     if (!socket.waitForBytesWritten(timeout_ms))
         return false;
-    // The first copy closes the connection once it has read the request.
-    socket.waitForDisconnected(timeout_ms);
-    return true;
+    // The running copy closes the connection once it has read the request.
+    return socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(timeout_ms);
 }
 
 bool SingleInstance::listen()
@@ -52,7 +83,8 @@ bool SingleInstance::listen()
     _server = new QLocalServer(this);
     _server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!_server->listen(_name)) {
-        // A copy that crashed leaves its socket file behind; nobody answered on it just now.
+        // Holding the lock, this copy is the only one that may own the name: what is there was
+        // left by a copy that died.
         QLocalServer::removeServer(_name);
         if (!_server->listen(_name))
             return false;

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "base/qt_text.h"
 #include "ui/menus.h"
 #include "ui/style.h"
 #include "hotkey/hotkey_options.h"
@@ -40,11 +41,11 @@ QString hotkey_label(const nlohmann::ordered_json& settings)
     const nimbrel::Settings stored(settings);
     const std::string id = stored.hotkey();
     if (id == "custom")
-        return QString::fromStdString(stored.custom_hotkey_label().value_or("自定义"));
+        return nimbrel::to_qstring(stored.custom_hotkey_label().value_or("自定义"));
     if (const HotkeyOption* option = find_hotkey_option(id))
-        return QString::fromStdString(option->label);
+        return nimbrel::to_qstring(option->label);
     // An id Nimbrel does not know (a newer version's, say) is shown as it is.
-    return QString::fromStdString(id);
+    return nimbrel::to_qstring(id);
 }
 
 QString tray_tooltip(const QString& label)

@@ -19,14 +19,17 @@ void _global_except_hook(const std::vector<std::string>& context = {});
 int run_main(const std::function<int()>& body);
 
 // Installs the process-wide handlers: std::terminate (an exception that escapes everything,
-// on any thread) and the fatal signals SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL, each of
-// which writes one record and then ends the process the default way. Call once, right after
-// the log has been opened.
+// on any thread) and the faults no C++ handler sees (on POSIX systems the fatal signals
+// SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL, on Windows the unhandled-exception filter),
+// each of which writes one record and then ends the process the default way. Call once,
+// right after the log has been opened.
 void install_crash_capture();
 
+#ifndef _WIN32
 // The record the fatal-signal handler writes for signal `signum` at local time `epoch_ms`
 // with the local time's offset from UTC (it is built without the C library's time functions,
 // which a signal handler must not call). Exposed for tests.
 std::string fatal_signal_record(int signum, long long epoch_ms, long utc_offset_s);
+#endif
 
 }  // namespace nimbrel

@@ -24,8 +24,4 @@ std::string log_timestamp(long long epoch_ms);
 // The whole record line(s) for a message at that time, ending in a line break.
 std::string format_log_record(long long epoch_ms, std::string_view message);
 
-// The raw file descriptor of the log (-1 when none), for the fatal-signal handler, which may
-// only use async-signal-safe calls.
-int error_log_fd();
-
 }  // namespace nimbrel

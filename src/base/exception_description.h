@@ -20,9 +20,20 @@ private:
     std::vector<std::string> _calls;
 };
 
+// A change could not be written to the data file. The change stays in memory and is written
+// with the next successful save; the user is told that this save failed.
+class SaveError : public Error {
+public:
+    using Error::Error;
+};
+
 // The current call stack, symbolised, outermost first, leaving out the given number of
 // innermost frames (this function's own frame is always left out).
 std::vector<std::string> capture_calls(int skip = 0);
+
+// A C++ type or function name as written in the source, from the compiler's mangled form;
+// the name itself when it cannot be read.
+std::string demangle(const char* name);
 
 // Describes the exception being handled; call only inside a catch block. `context` lines (for
 // example the event and receiver that were being delivered) stand for the calls when the

@@ -7,7 +7,7 @@
 namespace nimbrel {
 
 SingleShotTimer::SingleShotTimer(int interval_ms, DelayScheduler& scheduler, QObject* parent)
-    : QObject(parent), _scheduler(scheduler), _interval(interval_ms)
+    : QObject(parent), _scheduler(&scheduler), _interval(interval_ms)
 {
 }
 
@@ -15,7 +15,7 @@ void SingleShotTimer::start()
 {
     _active = true;
     const unsigned long long generation = ++_generation;
-    _scheduler.after(_interval, [self = QPointer<SingleShotTimer>(this), generation] {
+    _scheduler->after(_interval, [self = QPointer<SingleShotTimer>(this), generation] {
         if (!self || !self->_active || self->_generation != generation)
             return;
         self->_active = false;
@@ -27,6 +27,12 @@ void SingleShotTimer::stop()
 {
     _active = false;
     ++_generation;
+}
+
+void SingleShotTimer::set_scheduler(DelayScheduler& scheduler)
+{
+    stop();
+    _scheduler = &scheduler;
 }
 
 }  // namespace nimbrel

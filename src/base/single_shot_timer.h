@@ -17,6 +17,9 @@ public:
 
     void start();
     void stop();
+    // Runs the timer on `scheduler` from now on (not owned; it must outlive the timer); a
+    // pending interval is cancelled.
+    void set_scheduler(DelayScheduler& scheduler);
     bool is_active() const { return _active; }
     int interval() const { return _interval; }
 
@@ -24,7 +27,7 @@ Q_SIGNALS:
     void timeout();
 
 private:
-    DelayScheduler& _scheduler;
+    DelayScheduler* _scheduler;
     int _interval;
     bool _active = false;
     // Each start and stop opens a new generation; a step scheduled by an older one finds the

@@ -82,4 +82,45 @@ char32_t decode_utf8(std::string_view text, std::size_t at, std::size_t& length)
     return code;
 }
 
+std::u32string utf8_decode(std::string_view text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = begin + text.size();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (utf8_sequence_length(begin + at, end) == 0) {
+            out.push_back(U'\uFFFD');
+            ++at;
+            continue;
+        }
+        std::size_t length = 0;
+        out.push_back(decode_utf8(text, at, length));
+        at += length;
+    }
+    return out;
+}
+
+void utf8_append(std::string& out, char32_t c)
+{
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        c = 0xFFFD;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 }  // namespace nimbrel

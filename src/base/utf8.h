@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -14,5 +15,11 @@ bool is_valid_utf8(std::string_view text);
 
 // The code point of the valid sequence at `at`; `length` receives its size in bytes.
 char32_t decode_utf8(std::string_view text, std::size_t at, std::size_t& length);
+
+// The code points of UTF-8 text; each byte that starts no valid sequence becomes U+FFFD.
+std::u32string utf8_decode(std::string_view text);
+
+// Appends the UTF-8 form of a code point; surrogates and values beyond U+10FFFF become U+FFFD.
+void utf8_append(std::string& out, char32_t c);
 
 }  // namespace nimbrel

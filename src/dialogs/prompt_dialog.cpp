@@ -4,12 +4,13 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "ui/chevron_combo_box.h"
+#include "base/qt_text.h"
 #include "ui/style.h"
 #include "library/data_manager.h"
 #include "library/prompt_record.h"
@@ -23,26 +24,8 @@ namespace {
 QString string_member(const nlohmann::ordered_json& record, const char* key)
 {
     const std::string_view text = PromptRecord(record).text(key);
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    return nimbrel::to_qstring(text);
 }
-
-// A combo box that draws a thin chevron where the style sheet leaves the arrow out.
-class ChevronComboBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QComboBox::paintEvent(event);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(palette::text2), 1.5));
-        const QPointF centre(width() - 20, height() / 2.0);
-        painter.drawPolyline(QPolygonF({centre + QPointF(-4.5, -2.0), centre + QPointF(0, 2.5),
-                                        centre + QPointF(4.5, -2.0)}));
-    }
-};
 
 QPushButton* make_delete_button(QWidget* parent)
 {
@@ -80,15 +63,6 @@ PromptDialog::PromptDialog(DataManager& store, const std::optional<Json>& record
 
     layout->addWidget(_lbl(QStringLiteral("分类"), label_style));
     ci = new ChevronComboBox(card());
-    ci->setEditable(false);
-    ci->setCursor(Qt::PointingHandCursor);
-    // The field look frames the whole box; the chevron is drawn by the box itself.
-    ci->setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 32px; }"
-                                     "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
-                                     "QComboBox QAbstractItemView { border: 1px solid %1; outline: none;"
-                                     " background: white; selection-background-color: %2;"
-                                     " selection-color: %3; padding: 4px; }")
-                          .arg(palette::border, palette::accent_light, palette::text));
     layout->addWidget(ci);
 
     layout->addWidget(_lbl(QStringLiteral("提示词内容"), label_style));
@@ -139,7 +113,7 @@ void PromptDialog::_pop_cats()
     const QSignalBlocker blocker(ci);
     ci->clear();
     for (const std::string& name : dm.categories)
-        ci->addItem(QString::fromStdString(name));
+        ci->addItem(nimbrel::to_qstring(name));
     ci->addItem(NEW_CATEGORY_ENTRY);
 }
 

@@ -12,14 +12,11 @@ namespace platform {
 class SoundPlayer;
 }
 
-// The sound file of the thunder, looked for beside the program.
-inline constexpr const char* SFX_FILE_NAME = "yx.mp3";
-
 // What the thunder sound needs from the program.
 struct Thunder {
     // Lives as long as the program; none means no sound.
     platform::SoundPlayer* player = nullptr;
-    // The sound file (SFX_FILE_NAME in the program's directory); optional.
+    // The sound file, "yx.mp3" beside the program; optional.
     QString sfx_file;
     // Runs the close; it must live as long as the program. Without one, a single-shot timer of
     // the application does.

@@ -54,7 +54,8 @@ void append_prompts(std::string& out, const std::vector<OrderedJson>& prompts,
 
 }  // namespace
 
-DataFile::DataFile(std::string path, Clock clock) : _path(std::move(path)), _clock(std::move(clock))
+DataFile::DataFile(std::string path, Clock clock, SyncFolder sync_folder)
+    : _path(std::move(path)), _clock(std::move(clock)), _sync_folder(std::move(sync_folder))
 {
 }
 
@@ -100,12 +101,18 @@ void DataFile::write(const std::vector<std::string>& categories,
     if (_unreadable)
         _set_aside_unreadable();
     QSaveFile file(QString::fromStdString(_path));
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error("Cannot write " + _path + ": " + file.errorString().toStdString());
+    // Unbuffered, a failing write reports what the system said (a full disk, say); buffered,
+    // the failure surfaces in the commit as "Unknown error".
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw SaveError("Cannot write " + _path + ": " + file.errorString().toStdString());
     const auto size = static_cast<qint64>(out.size());
     if (file.write(out.data(), size) != size || !file.commit())
-        throw Error("Cannot write " + _path + ": " + file.errorString().toStdString());
+        throw SaveError("Cannot write " + _path + ": " + file.errorString().toStdString());
     _last_size = out.size();
+    // The rename must reach the disk too, so that a power cut cannot undo it.
+    const std::string synced = _sync_folder(QFileInfo(QString::fromStdString(_path)).absolutePath().toStdString());
+    if (!synced.empty())
+        throw SaveError("Cannot write " + _path + ": syncing its folder failed: " + synced);
 }
 
 void DataFile::_set_aside_unreadable()
@@ -122,7 +129,7 @@ void DataFile::_set_aside_unreadable()
     for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
         target = base + QLatin1Char('-') + QString::number(n);
     if (!QFile::rename(path, target))
-        throw Error("Cannot keep the unreadable " + _path + " as " + target.toStdString()
+        throw SaveError("Cannot keep the unreadable " + _path + " as " + target.toStdString()
                     + "; it was not replaced");
     _unreadable = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,11 @@ namespace nimbrel {
 // the first write would replace it, so that it is never lost.
 class DataFile {
 public:
-    DataFile(std::string path, Clock clock);
+    // Syncs a folder to disk after a file was renamed into it: the system's message on failure,
+    // else empty (nimbrel::sync_directory; tests make it fail).
+    using SyncFolder = std::function<std::string(const std::string& folder)>;
+
+    DataFile(std::string path, Clock clock, SyncFolder sync_folder);
 
     const std::string& path() const { return _path; }
     bool exists() const;
@@ -32,6 +37,7 @@ private:
 
     std::string _path;
     Clock _clock;
+    SyncFolder _sync_folder;
     bool _unreadable = false;
     std::size_t _last_size = 0;
     // The text of the last write, kept so that the next one reuses memory already mapped.

@@ -2,6 +2,7 @@
 
 #include <QUuid>
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/exception_description.h"
 #include "hotkey/hotkey_options.h"
@@ -26,16 +27,22 @@ Json first_tags(const DataManager::Tags& tags)
     return list;
 }
 
-// Non-string entries of a category list are kept as their JSON text rather than dropped.
+// Non-string entries of a category list are kept as their JSON text rather than dropped. A
+// name is kept once, where it first appears: a category is known by its name alone, so a
+// repeated entry (a hand-edited file) could only confuse the sidebar and the deletion.
 std::vector<std::string> category_list(Json& value)
 {
     if (!value.is_array())
         throw nimbrel::Error("The category list is not a list");
     std::vector<std::string> list;
     list.reserve(value.size());
-    for (Json& entry : value)
-        list.push_back(entry.is_string() ? std::move(entry.get_ref<std::string&>())
-                                         : nimbrel::json_text(entry));
+    std::unordered_set<std::string> seen;
+    for (Json& entry : value) {
+        std::string name = entry.is_string() ? std::move(entry.get_ref<std::string&>())
+                                             : nimbrel::json_text(entry);
+        if (seen.insert(name).second)
+            list.push_back(std::move(name));
+    }
     return list;
 }
 
@@ -61,9 +68,10 @@ const Json& DataManager::DEFAULT_AI_LINKS()
     return links;
 }
 
-DataManager::DataManager(std::string data_file, nimbrel::Clock clock)
+DataManager::DataManager(std::string data_file, nimbrel::Clock clock,
+                         nimbrel::DataFile::SyncFolder sync_folder)
     : categories(DEFAULT_CATEGORIES), settings(nimbrel::default_settings()),
-      _file(std::move(data_file), clock), _clock(std::move(clock))
+      _file(std::move(data_file), clock, std::move(sync_folder)), _clock(std::move(clock))
 {
     load();
 }
@@ -264,6 +272,9 @@ bool DataManager::delete_category(const std::string& name)
     for (const std::string& category : categories)
         if (category != name)
             remaining.push_back(category);
+    // Only that name was in the list (repeated by an in-place change): nothing to fall back to.
+    if (remaining.empty())
+        return false;
     for (Json& record : _prompts)
         if (nimbrel::PromptRecord(record).in_category(name))
             record["category"] = remaining.front();

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/clock.h"
+#include "platform/directory_sync.h"
 #include "library/data_file.h"
 #include "library/search_index.h"
 
@@ -20,7 +21,9 @@ public:
     using Tags = std::optional<std::vector<std::string>>;
 
     // Loads `data_file` at once. `clock` gives creation times (seconds since the epoch).
-    explicit DataManager(std::string data_file, nimbrel::Clock clock = nimbrel::system_time);
+    // `sync_folder` makes each save durable (tests make it fail).
+    explicit DataManager(std::string data_file, nimbrel::Clock clock = nimbrel::system_time,
+                         nimbrel::DataFile::SyncFolder sync_folder = nimbrel::sync_directory);
 
     DataManager(const DataManager&) = delete;
     DataManager& operator=(const DataManager&) = delete;

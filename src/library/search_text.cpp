@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstring>
 
+#include "base/qt_text.h"
+
 namespace nimbrel {
 
 namespace {
@@ -41,7 +43,7 @@ std::string lower_utf8(std::string_view text)
             }
         }
         const QString lowered =
-            QString::fromUtf8(text.data(), static_cast<int>(size)).toLower();
+            nimbrel::to_qstring(std::string_view(text.data(), size)).toLower();
         return lowered.toUtf8().toStdString();
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include "ui/style.h"
 
@@ -60,4 +61,9 @@ void CategoryItem::_elide_name()
                                     : _full_name;
     label->setText(shown);
     label->setToolTip(shown == _full_name ? QString() : _full_name);
+}
+
+void CategoryItem::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
 }

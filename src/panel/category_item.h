@@ -22,6 +22,9 @@ public:
 protected:
     // Long names are elided to the width the row gives them, so the count stays visible.
     void resizeEvent(QResizeEvent* event) override;
+    // A row takes its presses (the sidebar watches them to switch and reorder), so that they
+    // do not reach the panel, which would move the window along with a dragged row.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void _elide_name();

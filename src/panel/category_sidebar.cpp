@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/qt_text.h"
 #include "library/data_manager.h"
 #include "library/prompt_record.h"
 #include "library/settings.h"
@@ -83,7 +84,7 @@ void CategorySidebar::_build_sidebar(const std::optional<QString>& active)
     _rows.append(all);
 
     for (const std::string& name : _data.categories) {
-        const QString cat = QString::fromStdString(name);
+        const QString cat = nimbrel::to_qstring(name);
         auto* row = new CategoryItem(cat, count_in(_data, name), active == cat, _widget);
         row->setMouseTracking(true);
         row->installEventFilter(this);

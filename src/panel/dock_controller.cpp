@@ -145,6 +145,8 @@ bool DockController::in_use(Point p) const
 
 void DockController::slide_to(int tx, int ty)
 {
+    const QPoint q = _window->pos();
+    _slide_at = {q.x(), q.y()};
     _slide_target = {tx, ty};
     if (!_slide_timer)
         _slide_timer = _scheduler.every(dock::SLIDE_INTERVAL, [this] { slide_tick(); });
@@ -153,11 +155,20 @@ void DockController::slide_to(int tx, int ty)
 
 void DockController::slide_tick()
 {
-    const QPoint q = _window->pos();
-    const SlideStep step = slide_step({q.x(), q.y()}, _slide_target);
+    // Each step starts where the last one put the window, not where the window manager let it
+    // go: one that keeps windows partly on the screen would otherwise hold the slide short of
+    // its target for ever.
+    const SlideStep step = slide_step(_slide_at, _slide_target);
+    _slide_at = step.to;
     _window->move(step.to.x, step.to.y);
-    if (step.done && _slide_timer)
+    if (!step.done)
+        return;
+    if (_slide_timer)
         _slide_timer->stop();
+    // Slid away: off the map too. X11 window managers may keep part of a window on the screen
+    // (openbox a tenth of it, and nothing above the top edge); the strip marks the panel.
+    if (_dock_hidden)
+        _window->hide();
 }
 
 void DockController::deactivated()

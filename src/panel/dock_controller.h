@@ -19,9 +19,9 @@ class RepeatingTimer;
 // Docks the panel window to the left, right or top edge of the screen, slides it away behind
 // that edge when it is not in use, and slides it back when the pointer touches the edge.
 //
-// States: Free (not docked), Docked (flush with its edge, shown) and Away (slid off, a strip
-// marks it). Single-shot checks scheduled here are never cancelled; each looks at the state again
-// when it fires.
+// States: Free (not docked), Docked (flush with its edge, shown) and Away (slid off and
+// unmapped, a strip marks it). Single-shot checks scheduled here are never cancelled; each
+// looks at the state again when it fires.
 class DockController : public QObject {
     Q_OBJECT
 public:
@@ -78,6 +78,7 @@ private:
     std::unique_ptr<RepeatingTimer> _dock_monitor;
     std::unique_ptr<DockStrip> _dock_strip;
     Point _slide_target;
+    Point _slide_at;  // where the running slide last put the window
     std::unique_ptr<RepeatingTimer> _slide_timer;
 };
 

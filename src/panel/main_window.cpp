@@ -13,22 +13,34 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "effects/lightning_effect.h"
+#include "base/delay_scheduler.h"
+#include "base/crash_capture.h"
+#include "dialogs/settings_dialog.h"
+#include "hotkey/hotkey_listener.h"
+#include "hotkey/hotkey_options.h"
+#include "base/qt_text.h"
 #include "library/data_manager.h"
 #include "library/prompt_record.h"
 #include "library/settings.h"
 #include "panel/category_sidebar.h"
+#include "panel/dock_controller.h"
 #include "panel/panel_commands.h"
 #include "panel/panel_geometry.h"
 #include "panel/panel_layout.h"
+#include "panel/panel_popups.h"
 #include "panel/panel_toolbar.h"
 #include "panel/paste_sequence.h"
 #include "panel/prompt_list.h"
 #include "panel/toolbar_icons.h"
 #include "platform/window_system.h"
+#include "popups/ai_links_popup.h"
+#include "popups/preview_popup.h"
 #include "ui/clear_layout.h"
 #include "ui/drop_shadow.h"
 #include "ui/style.h"
 #include "ui/toast.h"
+#include "ui/translucency.h"
 
 using namespace nimbrel;
 
@@ -68,6 +80,7 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
             .arg(palette::bg, palette::border));
     container->setGeometry(SHADOW, SHADOW, _win_w, _win_h);
     add_drop_shadow(container, 2 * SHADOW, 2, 30);
+    shape_to_card_without_compositor(this, container, 12, QColor(palette::bg));
     auto* container_layout = new QVBoxLayout(container);
     container_layout->setContentsMargins(0, 0, 0, 0);
     container_layout->setSpacing(0);
@@ -95,6 +108,7 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
 
     _paste = new PasteSequence(kb_controller, windows, this);
     _commands = new PanelCommands(data, _state, this);
+    _popups = new PanelPopups(data, this);
 
     connect(_toolbar, &PanelToolbar::search_edited, this, &MainWindow::_on_search);
     connect(_toolbar, &PanelToolbar::search_collapsed, this, &MainWindow::_on_search_collapsed);
@@ -102,8 +116,14 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
     connect(_toolbar, &PanelToolbar::settings_clicked, this, &MainWindow::_open_settings);
     connect(_toolbar, &PanelToolbar::minimize_clicked, this, &MainWindow::_minimize_window);
     connect(_toolbar, &PanelToolbar::close_clicked, this, &QWidget::hide);
-    // The link popup will open while the pointer rests on the globe button.
+    // The link card opens while the pointer rests on the globe button.
     _toolbar->_ai_btn()->installEventFilter(this);
+
+    PreviewPopup* preview = _popups->preview_popup();
+    connect(preview, &PreviewPopup::content_saved, this, &MainWindow::_on_preview_saved);
+    // "复制" in the side panel is exactly the card's use-and-paste.
+    connect(preview, &PreviewPopup::copy_requested, this, &MainWindow::_use_prompt);
+    connect(preview, &PreviewPopup::activation_lost, this, &MainWindow::_on_deactivated);
 
     connect(_sidebar, &CategorySidebar::switch_requested, this, &MainWindow::_switch_cat);
     connect(_sidebar, &CategorySidebar::reordered, this, &MainWindow::_build_sidebar);
@@ -112,16 +132,26 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
 
     connect(_list, &PromptList::use_requested, this, &MainWindow::_use_prompt);
     connect(_list, &PromptList::preview_requested, this, &MainWindow::_preview_prompt);
-    connect(_list, &PromptList::preview_hide_requested, this, &MainWindow::_preview_hide);
+    connect(_list, &PromptList::preview_hide_requested, preview, &PreviewPopup::schedule_hide);
     connect(_list, &PromptList::edit_requested, this, &MainWindow::_edit_prompt_by_id);
     connect(_list, &PromptList::context_menu_requested, this, &MainWindow::_ctx_menu);
     connect(_list, &PromptList::add_requested, this, &MainWindow::_add_prompt_in_cat);
 
     connect(_commands, &PanelCommands::rebuild_all, this, &MainWindow::_build_ui);
     connect(_commands, &PanelCommands::rebuild_sidebar, this, &MainWindow::_build_sidebar);
+    connect(_commands, &PanelCommands::hotkey_changed, this, &MainWindow::_on_hk);
+    connect(_commands, &PanelCommands::zoom_changed, this, &MainWindow::_apply_zoom);
 
     connect(_paste, &PasteSequence::hide_requested, this, &QWidget::hide);
     connect(_paste, &PasteSequence::pasted, this, &MainWindow::_do_paste);
+
+    _dock = new DockController(
+        this, *new DelayScheduler(this),
+        [] {
+            const QPoint p = QCursor::pos();
+            return Point{p.x(), p.y()};
+        },
+        primary_screen_rect, this);
 
     _build_ui();
     _apply_zoom();
@@ -161,15 +191,17 @@ void MainWindow::_clear(QLayout* layout)
 void MainWindow::toggle_at_cursor()
 {
     // A minimised panel is out of sight: a summon brings it back instead of hiding it.
-    if (isVisible() && !isMinimized() && !_dock_hidden) {
+    if (isVisible() && !isMinimized() && !_dock_hidden()) {
         hide();
-        _docked.reset();
+        _undock();
         return;
     }
-    if (_dock_hidden)
-        return;  // sliding a docked panel back belongs to the docking
+    if (_dock_hidden()) {
+        _dock_slide_show();
+        return;
+    }
     _paste->remember_target(static_cast<WindowId>(internalWinId()));
-    _docked.reset();
+    _undock();
     _state.active_cat.reset();
     _build_ui();
 
@@ -189,7 +221,7 @@ void MainWindow::toggle_at_cursor()
 
 void MainWindow::show_at_cursor()
 {
-    if (!isVisible() || isMinimized() || _dock_hidden) {
+    if (!isVisible() || isMinimized() || _dock_hidden()) {
         toggle_at_cursor();
         return;
     }
@@ -237,21 +269,30 @@ bool MainWindow::force_foreground(quint64 handle)
 
 void MainWindow::hideEvent(QHideEvent* event)
 {
-    _preview_hide();
+    _popups->hide_all();
     QWidget::hideEvent(event);
 }
 
 void MainWindow::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
-        if (_docked) {
-            _preview_hide();
-        } else if (!_state._ignore_deactivate && !_has_visible_dialog()) {
-            _preview_hide();
-            hide();
-        }
-    }
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        _on_deactivated();
     QWidget::changeEvent(event);
+}
+
+void MainWindow::_on_deactivated()
+{
+    // The side panel holds the activation while the user edits in it: the panel keeps it then.
+    const QWidget* active = QApplication::activeWindow();
+    if (active == this || _popups->is_popup(active))
+        return;
+    if (_docked()) {
+        _popups->hide_all();
+        _dock->deactivated();
+    } else if (!_state._ignore_deactivate && !_has_visible_dialog()) {
+        _popups->hide_all();
+        hide();
+    }
 }
 
 bool MainWindow::_has_visible_dialog() const
@@ -272,9 +313,15 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 
 bool MainWindow::eventFilter(QObject* obj, QEvent* event)
 {
-    // The globe button: the link popup's enter and leave. The button still gets every event.
-    if (obj == _toolbar->_ai_btn())
+    // The globe button: the link card opens on enter and goes 400 ms after leave. The button
+    // still gets every event.
+    if (obj == _toolbar->_ai_btn()) {
+        if (event->type() == QEvent::Enter)
+            _show_ai();
+        else if (event->type() == QEvent::Leave)
+            _popups->links_popup()->schedule_hide();
         return false;
+    }
     return QWidget::eventFilter(obj, event);
 }
 
@@ -381,9 +428,14 @@ void MainWindow::_use_prompt(const QString& id)
         return;
     const std::string_view content = PromptRecord(*record).content();
     QGuiApplication::clipboard()->setText(
-        QString::fromUtf8(content.data(), static_cast<int>(content.size())));
+        nimbrel::to_qstring(content));
     // With the effect on, the lightning flash starts here, as the timeline does.
-    _paste->start(Settings(data.settings).lightning_enabled());
+    const bool lightning = Settings(data.settings).lightning_enabled();
+    if (lightning) {
+        _lightning = new LightningEffect(_thunder, RandomSource::unseeded());
+        _lightning->fire();
+    }
+    _paste->start(lightning);
 }
 
 void MainWindow::_do_paste(KeyInjector::Result)
@@ -391,9 +443,57 @@ void MainWindow::_do_paste(KeyInjector::Result)
     (new Toast(QStringLiteral("已粘贴")))->show_at_cursor();
 }
 
-// The preview side panel is not built yet: resting on "预览" shows nothing, and there is
-// nothing to hide.
-void MainWindow::_preview_prompt(const QString&) {}
-void MainWindow::_preview_hide() {}
+void MainWindow::_preview_prompt(const QString& id)
+{
+    // Just right of the container's top-right corner.
+    _popups->preview(id, container->mapToGlobal(QPoint(container->width(), 0)), _win_h);
+}
 
-void MainWindow::_open_settings() {}
+void MainWindow::_on_preview_saved(const QString& pid, const QString& new_content)
+{
+    // A failing write throws from here: the crash capture logs it, the list stays, no toast.
+    if (!_popups->store_edit(pid, new_content))
+        return;
+    _build_prompts();
+    (new Toast(QStringLiteral("已保存")))->show_at_cursor();
+}
+
+void MainWindow::_show_ai()
+{
+    _popups->show_links(_toolbar->_ai_btn());
+}
+
+void MainWindow::_open_settings()
+{
+    const int rc = _commands->_run_settings();
+    _apply_font_scale();
+    if (rc == SettingsDialog::RESULT_IMPORT)
+        _import();
+    else if (rc == SettingsDialog::RESULT_EXPORT)
+        _export();
+}
+
+void MainWindow::_on_hk(const QString& hid)
+{
+    if (!_hotkey_listener)
+        return;
+    const std::string id = hid.toStdString();
+    const Settings settings(data.settings);
+    std::string label = id;
+    try {
+        if (id == "custom") {
+            _hotkey_listener->set_hotkey(id, settings.custom_hotkey_combo().value_or(""));
+            label = settings.custom_hotkey_label().value_or(id);
+        } else {
+            _hotkey_listener->set_hotkey(id);
+            if (const HotkeyOption* option = find_hotkey_option(id))
+                label = option->label;
+        }
+    } catch (...) {
+        // The listener could not start one of the hook's: the watchdog tries again; the
+        // settings go on being applied.
+        _global_except_hook();
+        return;
+    }
+    (new Toast(QStringLiteral("快捷键已改为：") + QString::fromStdString(label)))->show_at_cursor();
+}

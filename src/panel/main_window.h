@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QIcon>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "effects/thunder.h"
 #include "panel/panel_state.h"
 #include "platform/key_injector.h"
 
@@ -13,10 +15,14 @@ class DataManager;
 class HotkeyListener;
 class QFrame;
 class QLayout;
+class QMouseEvent;
 
 namespace nimbrel {
 class CategorySidebar;
+class LightningEffect;
+class DockController;
 class PanelCommands;
+class PanelPopups;
 class PanelToolbar;
 class PasteSequence;
 class PromptList;
@@ -51,6 +57,9 @@ public:
     // Set by start-up once the listener runs; the settings re-arm it.
     HotkeyListener* _hotkey_listener = nullptr;
 
+    // The sound of the lightning effect; start-up hands it in. Without it the flash is silent.
+    void set_thunder(const nimbrel::Thunder& thunder) { _thunder = thunder; }
+
 public Q_SLOTS:
     void toggle_at_cursor();
     // Shows the panel at the pointer, or brings it to the front when it is shown already
@@ -63,9 +72,15 @@ protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* obj, QEvent* event) override;
+    // Moving by a free area and resizing by the border (main_window_dock.cpp).
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private Q_SLOTS:
     void _use_prompt(const QString& id);
+    // Re-arms the hotkey listener with gesture `hid` and says so in a toast.
+    void _on_hk(const QString& hid);
 
 private:
     friend class PanelProbe;  // the tests' window on the panel's internals
@@ -84,13 +99,21 @@ private:
     void _build_prompts();
     // The end of a use: the toast, whether or not the chord went out.
     void _do_paste(nimbrel::KeyInjector::Result result);
+
+    // --- the popups (PanelPopups) ---
+    // Opens the preview side panel beside the panel (a card's "预览").
     void _preview_prompt(const QString& id);
-    void _preview_hide();
+    // Stores an edit saved in the side panel, rebuilds the list and says "已保存".
+    void _on_preview_saved(const QString& pid, const QString& new_content);
+    // Fills the link card from the setting and shows it below the globe button.
+    void _show_ai();
+    // The deactivation rule: the panel (unless docked, or a dialog of it is open) and its popups
+    // hide when something else than the panel or its side panel becomes the active window.
+    void _on_deactivated();
 
     // --- the sidebar ---
     void _build_sidebar();
     void _switch_cat(const std::optional<QString>& new_cat);
-
     void _snap_highlight();
     void _drop_category(int global_y);
 
@@ -113,10 +136,20 @@ private:
     void _import();
     void _export();
 
+    // --- moving, resizing and docking (main_window_dock.cpp; DockController docks) ---
+    // The border under a point in window coordinates: empty, or "t"/"b" then "l"/"r".
+    QString _hit_test(const QPoint& pos) const;
+    // After a move: docks to the edge the panel ended near, or undocks.
+    void _check_edge_snap();
+    void _undock();
+    void _dock_slide_show();
+    // The docked edge ("left", "right", "top"), or no value.
+    const std::optional<QString>& _docked() const;
+    // True while the docked panel is slid away.
+    bool _dock_hidden() const;
+
     DataManager& data;
     nimbrel::PanelState _state;
-    std::optional<QString> _docked;  // "left", "right", "top"
-    bool _dock_hidden = false;
     int _win_w = BASE_W;
     int _win_h = BASE_H;
     int _sidebar_w = SIDEBAR_W;
@@ -128,4 +161,15 @@ private:
     nimbrel::PromptList* _list = nullptr;
     nimbrel::PasteSequence* _paste = nullptr;
     nimbrel::PanelCommands* _commands = nullptr;
+    nimbrel::PanelPopups* _popups = nullptr;
+
+    // The most recent lightning effect, kept while it plays; it deletes itself.
+    QPointer<nimbrel::LightningEffect> _lightning;
+    nimbrel::Thunder _thunder;
+    nimbrel::DockController* _dock = nullptr;
+
+    QString _resize_edge;             // the border being dragged, as _hit_test names it
+    QPoint _resize_origin;            // global pointer position at that border press
+    QRect _resize_geo;                // window rectangle at that press
+    std::optional<QPoint> _drag_pos;  // pointer offset in the window while it is moved
 };

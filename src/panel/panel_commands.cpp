@@ -9,6 +9,7 @@
 
 #include "dialogs/category_dialog.h"
 #include "dialogs/prompt_dialog.h"
+#include "dialogs/settings_dialog.h"
 #include "library/data_manager.h"
 #include "library/prompt_record.h"
 #include "panel/category_order.h"
@@ -229,6 +230,16 @@ void PanelCommands::_export()
         return;
     _data.export_markdown(path.toStdString());
     (new Toast(QStringLiteral("导出成功")))->show_at_cursor();
+}
+
+int PanelCommands::_run_settings()
+{
+    const IgnoreDeactivateGuard guard(_state._ignore_deactivate);
+    SettingsDialog dialog(_data, _panel);
+    connect(&dialog, &SettingsDialog::hotkey_changed, this, &PanelCommands::hotkey_changed);
+    // The panel reads the zoom that applying has stored; the value itself is not needed.
+    connect(&dialog, &SettingsDialog::zoom_changed, this, [this] { Q_EMIT zoom_changed(); });
+    return dialog.exec();
 }
 
 }  // namespace nimbrel

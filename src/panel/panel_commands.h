@@ -37,9 +37,15 @@ public:
     void _import();
     void _export();
 
+    // Runs the settings dialog and returns its result code. Its two announcements are passed
+    // on as they come, while the dialog is still open.
+    int _run_settings();
+
 Q_SIGNALS:
     void rebuild_all();
     void rebuild_sidebar();
+    void hotkey_changed(const QString& id);
+    void zoom_changed();
 
 private:
     DataManager& _data;

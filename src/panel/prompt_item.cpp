@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "library/prompt_record.h"
+#include "base/qt_text.h"
 #include "ui/style.h"
 #include "panel/card_metrics.h"
 #include "panel/snippet.h"
@@ -17,8 +18,7 @@ namespace {
 
 QString string_field(const nlohmann::ordered_json& record, const char* key)
 {
-    const std::string_view text = PromptRecord(record).text(key);
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    return nimbrel::to_qstring(PromptRecord(record).text(key));
 }
 
 QString card_style(const char* background)

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/qt_text.h"
 #include "library/data_manager.h"
 #include "library/prompt_record.h"
 #include "library/settings.h"
@@ -100,7 +101,7 @@ void PromptList::_add_card(const Json& record, bool first)
     connect(card, &PromptItem::preview_hide_requested, this, &PromptList::preview_hide_requested);
     connect(card, &PromptItem::edit_requested, this, &PromptList::edit_requested);
     card->setContextMenuPolicy(Qt::CustomContextMenu);
-    const QString id = QString::fromStdString(id_of(record));
+    const QString id = nimbrel::to_qstring(id_of(record));
     connect(card, &QWidget::customContextMenuRequested, this, [this, card, id](const QPoint& pos) {
         Q_EMIT context_menu_requested(id, card->mapToGlobal(pos));
     });

@@ -2,6 +2,8 @@
 
 #include <QVector>
 
+#include "base/qt_text.h"
+
 namespace nimbrel {
 namespace {
 
@@ -26,7 +28,7 @@ QString text_of(const CodePoints& line, bool* cut)
 {
     *cut = line.size() > MAX_LINE;
     const CodePoints kept = *cut ? line.mid(0, MAX_LINE) : line;
-    return QString::fromUcs4(kept.constData(), kept.size());
+    return from_code_points(kept.constData(), kept.size());
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "platform/key.h"
 
-#include <QChar>
-#include <QString>
-
 #include <cstdio>
+
+#include "base/utf8.h"
+#include "platform/lower_case.h"
 
 namespace nimbrel::platform {
 
@@ -71,7 +71,7 @@ Key canonical_key(const Key& key)
     case KeyName::ctrl_r: return Key::named(KeyName::ctrl);
     case KeyName::shift_l:
     case KeyName::shift_r: return Key::named(KeyName::shift);
-    case KeyName::character: return Key::character(QChar::toLower(key.code));
+    case KeyName::character: return Key::character(lower_case(key.code));
     default: return key;
     }
 }
@@ -95,8 +95,9 @@ bool is_modifier(const Key& key)
 std::string key_text(const Key& key)
 {
     if (key.name == KeyName::character) {
-        const char32_t c = key.code;
-        return QString::fromUcs4(&c, 1).toStdString();
+        std::string text;
+        utf8_append(text, key.code);
+        return text;
     }
     if (key.name == KeyName::other) {
         char buf[32];

@@ -1,10 +1,10 @@
 #include "platform/key_combination.h"
 
-#include <QString>
-#include <QVector>
-
 #include <algorithm>
+#include <string_view>
 #include <utility>
+
+#include "base/utf8.h"
 
 namespace nimbrel::platform {
 
@@ -57,10 +57,11 @@ const std::pair<const char*, KeyName> BARE[] = {
 };
 
 template <std::size_t N>
-bool look_up(const std::pair<const char*, KeyName> (&table)[N], const QString& name, KeyName& out)
+bool look_up(const std::pair<const char*, KeyName> (&table)[N], std::string_view name,
+             KeyName& out)
 {
     for (const auto& [text, key] : table) {
-        if (name == QLatin1String(text)) {
+        if (name == text) {
             out = key;
             return true;
         }
@@ -73,14 +74,16 @@ bool look_up(const std::pair<const char*, KeyName> (&table)[N], const QString& n
     throw CombinationError("cannot read key combination '" + text + "': " + why);
 }
 
-Key token_key(const std::string& text, const QVector<uint>& token)
+Key token_key(const std::string& text, const std::u32string& token)
 {
-    const QString name = QString::fromUcs4(token.data(), token.size());
+    std::string name;
+    for (const char32_t c : token)
+        utf8_append(name, c);
     KeyName key;
     if (token.size() > 2 && token.front() == '<' && token.back() == '>') {
-        if (look_up(BRACKETED, name.mid(1, name.size() - 2), key))
+        if (look_up(BRACKETED, std::string_view(name).substr(1, name.size() - 2), key))
             return Key::named(key);
-        refuse(text, "unknown key " + name.toStdString());
+        refuse(text, "unknown key " + name);
     }
     if (token.size() == 1) {
         if (token.front() == ' ')
@@ -91,20 +94,20 @@ Key token_key(const std::string& text, const QVector<uint>& token)
     }
     if (look_up(BARE, name, key))
         return Key::named(key);
-    refuse(text, "unknown key " + name.toStdString());
+    refuse(text, "unknown key " + name);
 }
 
 }  // namespace
 
 std::vector<Key> parse_combination(const std::string& text)
 {
-    const QVector<uint> chars = QString::fromUtf8(text.data(), int(text.size())).toUcs4();
-    if (chars.isEmpty())
+    const std::u32string chars = utf8_decode(text);
+    if (chars.empty())
         refuse(text, "empty");
     std::vector<Key> keys;
-    int i = 0;
+    std::size_t i = 0;
     while (true) {
-        QVector<uint> token;
+        std::u32string token;
         if (chars[i] == '+') {
             // "+" is a key only as the last token: "+" alone, or after a joining "+".
             token.push_back('+');

@@ -8,10 +8,12 @@
 
 #include "base/delay_scheduler.h"
 #include "base/error_log.h"
+#include "base/qt_text.h"
 #include "base/single_shot_timer.h"
 #include "ui/clear_layout.h"
 #include "ui/drop_shadow.h"
 #include "ui/style.h"
+#include "ui/translucency.h"
 
 using namespace nimbrel;
 
@@ -38,15 +40,16 @@ QUrl link_url(const QString& address)
 
 AILinksPopup::AILinksPopup(DelayScheduler* scheduler)
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint),
-      _scheduler(scheduler ? scheduler : new DelayScheduler(this)),
+      _own_scheduler(new DelayScheduler(this)),
       _open_url([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
 
-    _hide_timer = new SingleShotTimer(HIDE_DELAY_MS, *_scheduler, this);
+    _hide_timer = new SingleShotTimer(HIDE_DELAY_MS, *_own_scheduler, this);
     connect(_hide_timer, &SingleShotTimer::timeout, this, &QWidget::hide);
+    set_scheduler(scheduler);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
@@ -57,7 +60,10 @@ AILinksPopup::AILinksPopup(DelayScheduler* scheduler)
                        " border: 1px solid %1; }")
             .arg(palette::border));
     add_drop_shadow(_container, 20, 4, 25);
+    // Without a compositor the see-through margin would show black: the window is cut to the card.
+    shape_to_card_without_compositor(this, _container, 10, Qt::white);
     outer->addWidget(_container);
+    shape_to_card_without_compositor(this, _container, 10, Qt::white);
 
     _lo = new QVBoxLayout(_container);
     _lo->setContentsMargins(6, 6, 6, 6);
@@ -66,17 +72,23 @@ AILinksPopup::AILinksPopup(DelayScheduler* scheduler)
 
 AILinksPopup::~AILinksPopup() = default;
 
+void AILinksPopup::set_scheduler(DelayScheduler* scheduler)
+{
+    DelayScheduler& target = scheduler ? *scheduler : *_own_scheduler;
+    _hide_timer->set_scheduler(target);
+}
+
 void AILinksPopup::set_links(const std::vector<LinkRecord>& links)
 {
     clear_layout(_lo);
     for (const LinkRecord& link : links) {
         // "&" would otherwise mark a shortcut letter instead of showing itself.
         auto* row = new QPushButton(
-            QString::fromStdString(link.name).replace(QLatin1Char('&'), QStringLiteral("&&")),
+            nimbrel::to_qstring(link.name).replace(QLatin1Char('&'), QStringLiteral("&&")),
             _container);
         row->setCursor(Qt::PointingHandCursor);
         row->setStyleSheet(row_style());
-        const QString address = QString::fromStdString(link.url);
+        const QString address = nimbrel::to_qstring(link.url);
         connect(row, &QPushButton::clicked, this, [this, address] { _open(address); });
         _lo->addWidget(row);
     }

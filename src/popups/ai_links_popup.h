@@ -34,6 +34,10 @@ public:
     explicit AILinksPopup(nimbrel::DelayScheduler* scheduler = nullptr);
     ~AILinksPopup() override;
 
+    // Runs the timers on `scheduler` from now on (not owned; it must outlive the popup), or on
+    // the event loop again with null; pending intervals are cancelled.
+    void set_scheduler(nimbrel::DelayScheduler* scheduler);
+
     // Rebuilds the rows from `links`; the old rows are deleted after the current event.
     void set_links(const std::vector<nimbrel::LinkRecord>& links);
     // Places the window 4 px below `widget`, left-aligned with it, shows it and stops the hide
@@ -59,6 +63,7 @@ private:
     // hides the popup whatever came of it.
     void _open(const QString& address);
 
-    nimbrel::DelayScheduler* _scheduler = nullptr;
+    // Runs the timers unless a scheduler is put in.
+    nimbrel::DelayScheduler* _own_scheduler = nullptr;
     UrlOpener _open_url;
 };

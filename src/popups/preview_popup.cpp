@@ -17,6 +17,7 @@
 #include "popups/preview_placement.h"
 #include "ui/drop_shadow.h"
 #include "ui/style.h"
+#include "ui/translucency.h"
 
 using namespace nimbrel;
 
@@ -62,17 +63,18 @@ QPushButton* make_button(const QString& text, int height, const QString& style, 
 
 PreviewPopup::PreviewPopup(DelayScheduler* scheduler)
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint),
-      _scheduler(scheduler ? scheduler : new DelayScheduler(this))
+      _own_scheduler(new DelayScheduler(this))
 {
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setFixedWidth(WIDTH);
 
-    _hide_timer = new SingleShotTimer(HIDE_DELAY_MS, *_scheduler, this);
+    _hide_timer = new SingleShotTimer(HIDE_DELAY_MS, *_own_scheduler, this);
     connect(_hide_timer, &SingleShotTimer::timeout, this, &PreviewPopup::_do_hide);
-    _show_delay = new SingleShotTimer(SHOW_DELAY_MS, *_scheduler, this);
+    _show_delay = new SingleShotTimer(SHOW_DELAY_MS, *_own_scheduler, this);
     connect(_show_delay, &SingleShotTimer::timeout, this, &PreviewPopup::_do_show_animated);
+    set_scheduler(scheduler);
 
     _slide_anim = new QPropertyAnimation(this, "pos", this);
     _slide_anim->setDuration(SLIDE_MS);
@@ -86,6 +88,13 @@ PreviewPopup::PreviewPopup(DelayScheduler* scheduler)
 
 PreviewPopup::~PreviewPopup() = default;
 
+void PreviewPopup::set_scheduler(DelayScheduler* scheduler)
+{
+    DelayScheduler& target = scheduler ? *scheduler : *_own_scheduler;
+    _hide_timer->set_scheduler(target);
+    _show_delay->set_scheduler(target);
+}
+
 void PreviewPopup::_build()
 {
     auto* outer = new QVBoxLayout(this);
@@ -96,7 +105,10 @@ void PreviewPopup::_build()
     _card->setStyleSheet(QStringLiteral(
         "QFrame#preview_card { background: white; border-radius: 12px; border: none; }"));
     add_drop_shadow(_card, 20, 2, 35);
+    // Without a compositor the see-through margin would show black: the window is cut to the card.
+    shape_to_card_without_compositor(this, _card, 12, Qt::white);
     outer->addWidget(_card);
+    shape_to_card_without_compositor(this, _card, 12, Qt::white);
 
     auto* card_layout = new QVBoxLayout(_card);
     card_layout->setContentsMargins(0, 0, 0, 0);

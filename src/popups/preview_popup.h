@@ -38,6 +38,10 @@ public:
     explicit PreviewPopup(nimbrel::DelayScheduler* scheduler = nullptr);
     ~PreviewPopup() override;
 
+    // Runs the timers on `scheduler` from now on (not owned; it must outlive the popup), or on
+    // the event loop again with null; pending intervals are cancelled.
+    void set_scheduler(nimbrel::DelayScheduler* scheduler);
+
     // Render Markdown (true) or show the text as typed; read by the next show and save.
     void set_markdown_enabled(bool enabled);
 
@@ -99,7 +103,8 @@ private:
     void _render(const QString& text);
     void _build();
 
-    nimbrel::DelayScheduler* _scheduler = nullptr;
+    // Runs the timers unless a scheduler is put in.
+    nimbrel::DelayScheduler* _own_scheduler = nullptr;
     // The window that was active when editing began; it gets the activation back afterwards.
     QPointer<QWidget> _focus_owner;
 };

@@ -92,6 +92,19 @@ private Q_SLOTS:
         QVERIFY(text.endsWith(name + QStringLiteral("\n\n")));
     }
 
+    void fatal_signal_lists_the_outermost_call_first()
+    {
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("error.log"));
+        run_in_child(log, [] { std::raise(SIGSEGV); });
+        const QString text = read_log(log);
+        // The process's entry is the outermost call, the raise that sent the signal the
+        // innermost one the record shows.
+        const int entry = text.indexOf(QStringLiteral("__libc_start_main"));
+        const int raise = text.indexOf(QRegularExpression(QStringLiteral("\\((raise|gsignal)\\+")));
+        QVERIFY2(entry > 0 && raise > entry, qPrintable(text));
+    }
+
     void failing_start_up_writes_two_records_and_ends_with_1()
     {
         QTemporaryDir dir;

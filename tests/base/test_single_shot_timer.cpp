@@ -63,6 +63,24 @@ private Q_SLOTS:
         QCOMPARE(scheduler.pending(), std::size_t(0));
     }
 
+    // Moved to another scheduler, the pending interval on the old one is dropped.
+    void moved_to_another_scheduler()
+    {
+        ManualScheduler first;
+        ManualScheduler second;
+        SingleShotTimer timer(100, first);
+        int count = 0;
+        connect(&timer, &SingleShotTimer::timeout, this, [&] { ++count; });
+        timer.start();
+        timer.set_scheduler(second);
+        QVERIFY(!timer.is_active());
+        first.advance_to(1000);
+        QCOMPARE(count, 0);
+        timer.start();
+        second.advance_to(100);
+        QCOMPARE(count, 1);
+    }
+
     // A handler may restart its own timer.
     void restart_from_timeout()
     {

@@ -51,6 +51,48 @@ private Q_SLOTS:
         }
         QCOMPARE(at, text.size());
     }
+
+    // Code points and back: invalid bytes become U+FFFD one by one, as do code points that
+    // UTF-8 cannot carry.
+    void decode_and_append_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QVector<uint>>("points");
+        QTest::addColumn<QByteArray>("again");
+        QTest::addRow("empty") << QByteArray() << QVector<uint>{} << QByteArray();
+        QTest::addRow("every length") << QByteArray("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80")
+                                      << QVector<uint>{'a', 0xE9, 0x4E2D, 0x1F600}
+                                      << QByteArray("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
+        QTest::addRow("stray bytes") << QByteArray("\x80x\xFF") << QVector<uint>{0xFFFD, 'x', 0xFFFD}
+                                     << QByteArray("\xEF\xBF\xBDx\xEF\xBF\xBD");
+        QTest::addRow("cut short") << QByteArray("<\xE4\xB8") << QVector<uint>{'<', 0xFFFD, 0xFFFD}
+                                   << QByteArray("<\xEF\xBF\xBD\xEF\xBF\xBD");
+        QTest::addRow("surrogate") << QByteArray("\xED\xA0\x80")
+                                   << QVector<uint>{0xFFFD, 0xFFFD, 0xFFFD}
+                                   << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    }
+    void decode_and_append()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QVector<uint>, points);
+        QFETCH(QByteArray, again);
+        const std::u32string decoded =
+            nimbrel::utf8_decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        QCOMPARE(QVector<uint>(decoded.begin(), decoded.end()), points);
+        std::string encoded;
+        for (const char32_t c : decoded)
+            nimbrel::utf8_append(encoded, c);
+        QCOMPARE(QByteArray::fromStdString(encoded), again);
+    }
+
+    void append_replaces_what_utf8_cannot_carry()
+    {
+        std::string out;
+        nimbrel::utf8_append(out, 0xD800);
+        nimbrel::utf8_append(out, 0x110000);
+        nimbrel::utf8_append(out, 0x10FFFF);
+        QCOMPARE(QByteArray::fromStdString(out), QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD\xF4\x8F\xBF\xBF"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUtf8)

@@ -265,6 +265,21 @@ class Desktop:
         self.run([_tools(), "shot", path])
         return path
 
+    def drag(self, start, end, steps=12):
+        """Presses the left button at start, moves to end in steps as a hand would, releases."""
+        self.move(*start)
+        time.sleep(0.05)
+        self.xdotool("mousedown", 1)
+        time.sleep(0.05)
+        (x0, y0), (x1, y1) = start, end
+        for i in range(1, steps + 1):
+            self.xdotool("mousemove", round(x0 + (x1 - x0) * i / steps),
+                         round(y0 + (y1 - y0) * i / steps))
+            time.sleep(0.02)
+        self.move(x1, y1)
+        time.sleep(0.05)
+        self.xdotool("mouseup", 1)
+
     def start_target(self):
         target = Target(self)
         self._targets.append(target)

@@ -47,6 +47,21 @@ class Looks:
         dark_points = [(p, frame.pixel(*p)) for p in points if dark(frame.pixel(*p))]
         self.assertEqual(dark_points, [], what + " painted black")
 
+    def test_panel_margin(self):
+        x, y, w, h = self.nim.panel_geometry()
+        self.desktop.move(5, 5)
+        time.sleep(0.3)
+        frame = self.shot("panel")
+        margin = [(x + 3, y + 3), (x + w // 2, y + 4), (x + w - 4, y + h // 2),
+                  (x + w - 4, y + h - 4), (x + 4, y + h - 4),
+                  (x + SHADOW, y + SHADOW), (x + w - SHADOW - 1, y + SHADOW),
+                  (x + SHADOW, y + h - SHADOW - 1), (x + w - SHADOW - 1, y + h - SHADOW - 1)]
+        self.assert_not_dark(frame, margin, "the panel's margin")
+        if not self.compositor:
+            # Cut away, the margin shows the desktop itself.
+            self.assertEqual(frame.pixel(x + 3, y + 3), BACKGROUND)
+        self.assertGreater(min(frame.pixel(x + w // 2, y + h // 2)), 240)
+
     def test_card_dialog_margin(self):
         d = self.desktop
         panel = self.nim.panel_window()

@@ -127,5 +127,6 @@ private:
         panel = std::make_unique<MainWindow>(*dm, &keys, &windows);
         p = std::make_unique<PanelProbe>(*panel);
         p->paste()->set_scheduler(&scheduler);
+        p->popups()->set_scheduler(&scheduler);
     }
 };

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <optional>
 
+#include "effects/lightning_effect.h"
 #include "panel/category_sidebar.h"
+#include "panel/dock_controller.h"
 #include "panel/main_window.h"
 #include "panel/panel_toolbar.h"
+#include "panel/panel_popups.h"
 #include "panel/paste_sequence.h"
 #include "panel/prompt_list.h"
 
@@ -20,8 +25,8 @@ public:
     QString& search_text() { return w._state.search_text; }
     QString& sort_by() { return w._state.sort_by; }
     bool& _ignore_deactivate() { return w._state._ignore_deactivate; }
-    std::optional<QString>& _docked() { return w._docked; }
-    bool& _dock_hidden() { return w._dock_hidden; }
+    const std::optional<QString>& _docked() const { return w._docked(); }
+    bool _dock_hidden() const { return w._dock_hidden(); }
     int _win_w() const { return w._win_w; }
     int _win_h() const { return w._win_h; }
     int _sidebar_w() const { return w._sidebar_w; }
@@ -31,6 +36,23 @@ public:
     nimbrel::CategorySidebar* sidebar_frame() const { return w._sidebar; }
     nimbrel::PromptList* prompt_list() const { return w._list; }
     nimbrel::PasteSequence* paste() const { return w._paste; }
+    nimbrel::PanelPopups* popups() const { return w._popups; }
+    PreviewPopup* preview_popup() const { return w._popups->preview_popup(); }
+    AILinksPopup* _ai_popup() const { return w._popups->links_popup(); }
+    nimbrel::LightningEffect* _lightning() const { return w._lightning; }
+    nimbrel::DockController& dock() const { return *w._dock; }
+    // Docking from now on runs on `scheduler` and sees the pointer that `pointer` gives.
+    void use_dock(nimbrel::DelayScheduler& scheduler, nimbrel::DockController::PointerSource pointer)
+    {
+        delete w._dock;
+        w._dock = new nimbrel::DockController(
+            &w, scheduler, std::move(pointer),
+            [] {
+                const QRect g = QGuiApplication::primaryScreen()->geometry();
+                return nimbrel::Rect{g.x(), g.y(), g.width(), g.height()};
+            },
+            &w);
+    }
 
     // Named widgets.
     QFrame* container() const { return w.container; }
@@ -69,7 +91,12 @@ public:
     void _import() { w._import(); }
     void _export() { w._export(); }
     void _use_prompt(const QString& id) { w._use_prompt(id); }
+    void _on_hk(const QString& hid) { w._on_hk(hid); }
     void _minimize_window() { w._minimize_window(); }
+    void _preview_prompt(const QString& id) { w._preview_prompt(id); }
+    void _on_preview_saved(const QString& pid, const QString& text) { w._on_preview_saved(pid, text); }
+    void _show_ai() { w._show_ai(); }
+    bool eventFilter(QObject* obj, QEvent* event) { return w.eventFilter(obj, event); }
     static void _clear(QLayout* layout) { MainWindow::_clear(layout); }
 
 private:

@@ -82,9 +82,12 @@ private Q_SLOTS:
         QVERIFY(f.dock.monitoring());
         QVERIFY(f.dock.strip()->isVisible());
         QCOMPARE(f.dock.strip()->geometry(), strip);
+        QVERIFY(f.window.isVisible());  // while it slides
         f.settle();
         QCOMPARE(f.pos(), away);
         QVERIFY(!f.dock.sliding());
+        QVERIFY(!f.window.isVisible());  // then off the map, the strip in its place
+        QVERIFY(f.dock.strip()->isVisible());
     }
 
     void slide_moves_a_third_each_16_ms()
@@ -98,6 +101,23 @@ private Q_SLOTS:
         }
         QCOMPARE(xs, (QList<int>{333, 355, 370, 380, 386, 390, 393, 395, 396, 397, 398, 400, 400}));
         QVERIFY(!f.dock.sliding());
+    }
+
+    // The window manager may hold the window back (openbox keeps a tenth of it on the screen):
+    // the slide still ends, on its target, in its usual number of steps.
+    void slide_ends_though_the_window_is_held_back()
+    {
+        Fixture f;
+        f.dock.slide_to(-606, 200);
+        int ticks = 0;
+        while (f.dock.sliding() && ticks < 100) {
+            f.run_for(16);
+            ++ticks;
+            if (f.pos().x() < -550)
+                f.window.move(-550, 200);
+        }
+        QVERIFY(!f.dock.sliding());
+        QVERIFY(ticks < 20);
     }
 
     void slide_is_reaimed_by_a_new_target()

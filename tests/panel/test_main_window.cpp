@@ -147,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(f.windows.foreground_requests.front(), nimbrel::WindowId(f.panel->winId()));
 
         // Summoning again hides, and clears the docking.
-        f.p->_docked() = QStringLiteral("left");
+        f.p->dock().dock_to(QStringLiteral("left"));
         f.panel->toggle_at_cursor();
         QVERIFY(!f.panel->isVisible());
         QVERIFY(!f.p->_docked());
@@ -210,7 +210,7 @@ private Q_SLOTS:
         if (situation == QLatin1String("ignore"))
             f.p->_ignore_deactivate() = true;
         if (situation == QLatin1String("docked"))
-            f.p->_docked() = QStringLiteral("right");
+            f.p->dock().dock_to(QStringLiteral("right"));
         if (situation.contains(QLatin1String("dialog"))) {
             dialog = std::make_unique<CardDialog>(f.panel.get(), 400, QStringLiteral("添加分类"), 22);
             if (situation == QLatin1String("dialog"))
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QTest::keyClick(f.panel.get(), Qt::Key_Escape);
         QVERIFY(!f.panel->isVisible());
         // Esc keeps the program (and the docking) as it is: it only hides.
-        f.p->_docked() = QStringLiteral("top");
+        f.p->dock().dock_to(QStringLiteral("top"));
         f.summon_at(QPoint(100, 100));
         f.p->search_input()->show();
         f.p->search_input()->setFocus();
@@ -247,7 +247,7 @@ private Q_SLOTS:
     {
         PanelFixture f(PanelFixture::NotShown{});
         f.summon_at(QPoint(100, 100));
-        f.p->_docked() = QStringLiteral("left");
+        f.p->dock().dock_to(QStringLiteral("left"));
         f.p->close_btn()->click();
         QVERIFY(!f.panel->isVisible());
         QCOMPARE(f.p->_docked(), std::optional<QString>(QStringLiteral("left")));

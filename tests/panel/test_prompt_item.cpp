@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include "panel/card_metrics.h"
 #include "panel/prompt_item.h"
 
 using Json = nlohmann::ordered_json;
@@ -66,7 +67,7 @@ private Q_SLOTS:
     {
         PromptItem card(Json::parse(R"({"id":"a","name":"Name","category":"c","content":"  \n "})"));
         QVERIFY(!card.snippet_label);
-        card.resize(400, 110);
+        card.resize(400, nimbrel::CARD_HEIGHT);
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         QVERIFY(card.name_label->geometry().top() <= 12);
@@ -92,11 +93,11 @@ private Q_SLOTS:
     void hover_shows_overlay_and_layers_cover_card()
     {
         PromptItem card(Json::parse(R"({"id":"a","name":"N"})"));
-        card.resize(420, 110);
+        card.resize(420, nimbrel::CARD_HEIGHT);
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
-        QCOMPARE(card.overlay->geometry(), QRect(0, 0, 420, 110));
-        QCOMPARE(card.content_widget->geometry(), QRect(0, 0, 420, 110));
+        QCOMPARE(card.overlay->geometry(), QRect(0, 0, 420, nimbrel::CARD_HEIGHT));
+        QCOMPARE(card.content_widget->geometry(), QRect(0, 0, 420, nimbrel::CARD_HEIGHT));
         QVERIFY(!card.overlay->isVisible());
         const QString normal = card.styleSheet();
         send(&card, QEvent::Enter);

@@ -28,6 +28,9 @@ private Q_SLOTS:
 
         QTest::addRow("five lines with blanks")
             << QStringLiteral("  alpha  \n\n    \n\tbeta \ngamma") << QStringLiteral("alpha\nbeta \u2026");
+        QTest::addRow("a mark first") << QString(QChar(0xFEFF)) + QStringLiteral("x") << QString(QChar(0xFEFF)) + QStringLiteral("x");
+        QTest::addRow("a mark after a line break")
+            << QStringLiteral("a\n") + QChar(0xFEFF) + QStringLiteral("b") << QStringLiteral("a\n") + QChar(0xFEFF) + QStringLiteral("b");
         QTest::addRow("exactly two lines") << QStringLiteral("one\ntwo") << QStringLiteral("one\ntwo");
         QTest::addRow("one line") << QStringLiteral("  only  ") << QStringLiteral("only");
         QTest::addRow("first line of 50") << repeat(QStringLiteral("a"), 50) << repeat(QStringLiteral("a"), 50);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <memory>
@@ -96,6 +97,13 @@ private Q_SLOTS:
         QCOMPARE(f.on_disk()["prompts"][0]["use_count"].get<int>(), 1);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("第一行\n第二行"));
         QCOMPARE(f.panel->isVisible(), hide_ms > 0);
+        // The flash starts with the use, over the whole primary screen.
+        QPointer<nimbrel::LightningEffect> flash = f.p->_lightning();
+        QCOMPARE(!flash.isNull(), lightning);
+        if (lightning) {
+            QVERIFY(flash->isVisible());
+            QCOMPARE(flash->geometry(), QGuiApplication::primaryScreen()->geometry());
+        }
 
         f.scheduler.advance_to(hide_ms);
         QVERIFY(!f.panel->isVisible());
@@ -110,6 +118,23 @@ private Q_SLOTS:
         QCOMPARE(f.scheduler.pending(), std::size_t(0));
         // The list is not rebuilt by a use: the card keeps its old count until the next build.
         QVERIFY(!cards_of(*f.p).first()->use_count_label);
+    }
+
+    // Each use with the effect on makes a new flash; the panel keeps only the latest.
+    void each_use_flashes_anew()
+    {
+        Fixture f(Prompts{prompt("a", "A", "text")}, Json{{"lightning_enabled", true}});
+        f.p->_use_prompt(QStringLiteral("a"));
+        QPointer<nimbrel::LightningEffect> first = f.p->_lightning();
+        QVERIFY(first);
+        f.p->_use_prompt(QStringLiteral("a"));
+        QPointer<nimbrel::LightningEffect> second = f.p->_lightning();
+        QVERIFY(second && second != first);
+        QVERIFY(first && first->isVisible());
+        first->close();
+        second->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!f.p->_lightning());
     }
 
     // The chord's failures are PasteSequence's to test; the toast comes all the same.
@@ -160,7 +185,9 @@ private Q_SLOTS:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(log.readAll());
         QVERIFY2(text.contains(QStringLiteral("[ERROR] Unhandled exception:")), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("nimbrel::Error")));
+        QVERIFY(text.contains(QStringLiteral("nimbrel::SaveError")));
+        // The user sees it too, beside the pointer.
+        QCOMPARE(last_toast_text(), QStringLiteral("保存失败"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QVERIFY(f.panel->isVisible());
     }
@@ -254,6 +281,32 @@ private Q_SLOTS:
         f.dm->settings["show_use_count"] = false;
         f.p->_build_prompts();
         QVERIFY(!cards_of(*f.p).first()->use_count_label);
+    }
+
+    // U+FEFF is a character like any other in a prompt: the card and the clipboard keep it.
+    void stored_text_reaches_card_and_clipboard_exactly_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QChar mark(0xFEFF);
+        QTest::addRow("mark first") << QByteArray("\xEF\xBB\xBF开头") << QString(mark) + QStringLiteral("开头")
+                                    << QString(mark) + QStringLiteral("开头");
+        QTest::addRow("mark after a line break")
+            << QByteArray("第一行\n\xEF\xBB\xBF第二行") << QStringLiteral("第一行\n") + mark + QStringLiteral("第二行")
+            << QStringLiteral("第一行\n") + mark + QStringLiteral("第二行");
+    }
+
+    void stored_text_reaches_card_and_clipboard_exactly()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        Fixture f(Prompts{prompt("a", "A", content.toStdString())});
+        PromptItem* card = cards_of(*f.p).first();
+        QCOMPARE(card->snippet_label->text(), shown);
+        card->copy_button->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
     }
 
     void card_signals_reach_the_panel()

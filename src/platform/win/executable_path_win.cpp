@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "base/wide_text.h"
+
 namespace nimbrel {
 
 std::string executable_path()
@@ -13,14 +15,8 @@ std::string executable_path()
         const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
         if (n == 0)
             return {};
-        if (n < buf.size()) {
-            const int bytes = WideCharToMultiByte(CP_UTF8, 0, buf.data(), static_cast<int>(n),
-                                                  nullptr, 0, nullptr, nullptr);
-            std::string out(static_cast<size_t>(bytes), '\0');
-            WideCharToMultiByte(CP_UTF8, 0, buf.data(), static_cast<int>(n), out.data(), bytes,
-                                nullptr, nullptr);
-            return out;
-        }
+        if (n < buf.size())
+            return from_wide(std::wstring_view(buf.data(), n));
         buf.resize(buf.size() * 2);
     }
 }

@@ -14,13 +14,30 @@ public:
 
     bool force_foreground(WindowId window) override
     {
-        return SetForegroundWindow(reinterpret_cast<HWND>(window)) != 0;
+        const HWND target = reinterpret_cast<HWND>(window);
+        if (!IsWindow(target))
+            return false;
+        if (SetForegroundWindow(target))
+            return true;
+        // Windows hands the foreground only to the process that had the last input. Joining the
+        // input queue of the window in front for a moment lends us its right to do so.
+        const DWORD self = GetCurrentThreadId();
+        const DWORD front = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+        const bool attached = front != 0 && front != self && AttachThreadInput(self, front, TRUE);
+        BringWindowToTop(target);
+        const bool done = SetForegroundWindow(target) != 0;
+        if (attached)
+            AttachThreadInput(self, front, FALSE);
+        return done || GetForegroundWindow() == target;
     }
 
     bool minimize(WindowId window) override
     {
+        const HWND target = reinterpret_cast<HWND>(window);
+        if (!IsWindow(target))
+            return false;
         // ShowWindow answers whether the window was visible before, not whether it worked.
-        ShowWindow(reinterpret_cast<HWND>(window), SW_MINIMIZE);
+        ShowWindow(target, SW_MINIMIZE);
         return true;
     }
 };

@@ -1,0 +1,232 @@
+"""The panel's two hover popups on a real desktop: the preview side panel beside the panel (shown
+after a rest on a card's "预览", used and edited in place) and the link card below the globe
+button (rows opened in the web browser)."""
+
+import os
+import stat
+import tempfile
+import time
+import unittest
+
+from harness import Desktop, Nimbrel, wait_until
+from screen import read_png
+
+SHADOW = 16
+TOOLBAR_H = 52
+SIDEBAR_W = 148
+LIST_MARGIN = 8
+CARD_H = 110
+CARD_PITCH = CARD_H + 6 + 1 + 6 + 4 * 2
+PREVIEW_W = 400
+PREVIEW_MARGIN = 10
+
+CONTENT = "# 周报模板\n\n本周完成：**三件事**\n\n- 第一项\n- 第二项\n\n`code` 与 *斜体*"
+
+DATA = {
+    "categories": ["写作", "编程"],
+    "prompts": [
+        {"id": "p-report", "name": "周报", "category": "写作", "content": CONTENT, "tags": [],
+         "use_count": 0, "created_at": 1700000100.0},
+        {"id": "p-plain", "name": "Greeting", "category": "写作", "content": "hello from nimbrel",
+         "tags": [], "use_count": 0, "created_at": 1700000000.0},
+    ],
+    "settings": {
+        "ai_links": [
+            {"name": "First", "url": "https://first.example/"},
+            {"name": "Second", "url": "https://second.example/path?q=a%20b"},
+            {"name": "Third", "url": "https://third.example/"},
+        ],
+    },
+}
+
+
+def browser_recorder(directory, record):
+    """A stand-in for the web browser (as xdg-open and as $BROWSER) that notes its arguments."""
+    path = os.path.join(directory, "xdg-open")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\n" % record)
+    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+    return path
+
+
+class Popups(unittest.TestCase):
+    def setUp(self):
+        self.desktop = self.enterContext(Desktop())
+        self.bin_dir = tempfile.mkdtemp(prefix="nimbrel-bin-")
+        self.browsed = os.path.join(self.bin_dir, "browsed.txt")
+        browser = browser_recorder(self.bin_dir, self.browsed)
+        self.desktop.env["PATH"] = self.bin_dir + os.pathsep + self.desktop.env.get("PATH", "")
+        self.desktop.env["BROWSER"] = browser
+        # The panel opens at the pointer: near the left edge, so the side panel fits on its right.
+        self.desktop.move(100, 400)
+        self.nim = self.enterContext(Nimbrel(self.desktop, data=DATA))
+        self.assertTrue(self.nim.wait_panel(), "the panel did not appear")
+        time.sleep(0.3)
+        x, y, _, _ = self.nim.panel_geometry()
+        self.cx, self.cy = x + SHADOW, y + SHADOW  # the container's corner
+
+    # --- where things are ---
+    def card_center(self, index):
+        left = self.cx + SIDEBAR_W + 1 + LIST_MARGIN
+        right = self.cx + 580 - LIST_MARGIN
+        top = self.cy + TOOLBAR_H + LIST_MARGIN + index * CARD_PITCH
+        return (left + right) // 2, top + CARD_H // 2
+
+    def preview_button(self, index):
+        # Three buttons of about 76 px, 20 apart, centred on the card: "预览" is the right one.
+        x, y = self.card_center(index)
+        return x + 97, y
+
+    def globe_button(self):
+        # Right to left: close, minimise, settings, sort, globe; 36 px each, 4 apart, 8 margin.
+        return self.cx + 580 - 8 - 4 * (36 + 4) - 18, self.cy + TOOLBAR_H // 2
+
+    def popup_windows(self, width=None):
+        """Visible windows of the program other than the panel (optionally of one width)."""
+        panel = self.nim.panel_window()
+        found = []
+        for window in self.desktop.search("--onlyvisible", "--pid", self.nim.proc.pid):
+            g = self.desktop.geometry(window)
+            if window != panel and g and self.desktop.is_viewable(window) and \
+                    (width is None or g[2] == width):
+                found.append((window, g))
+        return found
+
+    def preview(self):
+        found = self.popup_windows(PREVIEW_W)
+        return found[0][1] if found else None
+
+    def wait_preview(self, shown=True):
+        return wait_until(lambda: (self.preview() is not None) == shown, timeout=3)
+
+    def rest_on_preview(self, index):
+        self.desktop.move(*self.card_center(index))
+        time.sleep(0.2)
+        self.desktop.move(*self.preview_button(index))
+        self.assertTrue(self.wait_preview(), "the side panel did not appear")
+        time.sleep(0.5)  # the slide-in ends
+
+    def into_preview(self, dx, dy):
+        x, y, _, _ = self.preview()
+        self.desktop.move(x + PREVIEW_MARGIN + 100, y + PREVIEW_MARGIN + 60)
+        self.desktop.move(x + dx, y + dy)
+
+    def dark_pixels(self, shot, rect):
+        _, _, pixel = read_png(shot)
+        x0, y0, w, h = rect
+        return sum(1 for y in range(y0, y0 + h, 2) for x in range(x0, x0 + w, 2)
+                   if sum(pixel(x, y)) < 3 * 0x60)
+
+    # --- the side panel ---
+    def test_preview_beside_the_panel(self):
+        d = self.desktop
+        d.move(*self.card_center(0))
+        time.sleep(0.2)
+        d.move(*self.preview_button(0))
+        self.assertTrue(self.wait_preview(), "the side panel did not appear")
+        time.sleep(0.5)
+        x, y, w, h = self.preview()
+        # Right of the container, 6 px apart, its top at the container's top, as tall.
+        self.assertEqual((x, y, w, h), (self.cx + 580 + 6, self.cy, 400, 680))
+        shot = d.screenshot("popups-preview")
+        # The rendered prompt: dark text in the card's view under the top row.
+        text = self.dark_pixels(shot, (x + 30, y + 60, 340, 200))
+        self.assertGreater(text, 50, "the side panel shows no text")
+        self.assertTrue(self.nim.panel_visible())
+
+        # Leaving the button and the side panel hides it 400 ms later.
+        d.move(*self.card_center(1))
+        self.assertTrue(self.wait_preview(shown=False), "the side panel stayed")
+        self.assertEqual(self.nim.error_log(), "")
+
+    def test_edit_in_place(self):
+        d = self.desktop
+        self.rest_on_preview(0)
+        x, y, w, h = self.preview()
+        # "编辑" at the top row's right end.
+        self.into_preview(w - PREVIEW_MARGIN - 12 - 30, PREVIEW_MARGIN + 6 + 14)
+        d.xdotool("click", 1)
+        time.sleep(0.5)
+        # The editor fills the card below the top row; select all and type a new text.
+        d.click(x + w // 2, y + h // 2)
+        time.sleep(0.2)
+        d.key("ctrl+a")
+        d.type("  Fixed typo: hello world  ")
+        time.sleep(0.3)
+        d.screenshot("popups-preview-editing")
+        # Leaving and coming back while editing never hides it.
+        d.move(5, 5)
+        time.sleep(0.8)
+        self.assertIsNotNone(self.preview(), "the side panel hid while editing")
+        self.assertTrue(self.nim.panel_visible(), "the panel hid while editing")
+        # "保存" at the bottom right.
+        self.into_preview(w - PREVIEW_MARGIN - 12 - 40, h - PREVIEW_MARGIN - 12 - 17)
+        d.xdotool("click", 1)
+        self.assertTrue(wait_until(
+            lambda: self.nim.data()["prompts"][0]["content"] == "Fixed typo: hello world",
+            timeout=5), repr(self.nim.data()["prompts"][0]))
+        saved = self.nim.data()["prompts"][0]
+        self.assertEqual(saved["name"], "周报")
+        self.assertEqual(saved["use_count"], 0)
+        time.sleep(0.3)
+        d.screenshot("popups-preview-saved")
+        self.assertIsNotNone(self.preview(), "the side panel closed after saving")
+        self.assertTrue(self.nim.panel_visible(), "the panel hid after saving")
+        self.assertEqual(self.nim.error_log(), "")
+
+    def test_copy_from_the_preview_pastes(self):
+        d = self.desktop
+        target = d.start_target()
+        # Give the target the focus, then summon the panel over it with a second start.
+        self.nim.proc  # the running copy
+        target.focus()
+        second = self.nim.start()
+        second.wait(10)
+        self.assertTrue(self.nim.wait_panel(), "the panel did not come back")
+        time.sleep(0.3)
+        x, y, _, _ = self.nim.panel_geometry()
+        self.cx, self.cy = x + SHADOW, y + SHADOW
+        self.rest_on_preview(1)
+        # "复制" at the top row's left end.
+        self.into_preview(PREVIEW_MARGIN + 12 + 26, PREVIEW_MARGIN + 6 + 14)
+        d.xdotool("click", 1)
+        self.assertTrue(self.nim.wait_panel(visible=False), "the panel did not hide")
+        self.assertTrue(self.wait_preview(shown=False), "the side panel stayed")
+        self.assertTrue(wait_until(lambda: target.text() == "hello from nimbrel", timeout=5),
+                        repr(target.text()))
+        self.assertEqual(self.nim.data()["prompts"][1]["use_count"], 1)
+
+    # --- the link card ---
+    def test_links_below_the_globe_button(self):
+        d = self.desktop
+        gx, gy = self.globe_button()
+        d.move(gx, gy)
+        # 4 px below the button, left-aligned with it (the button's tooltip may show too; the
+        # button's place is known to a pixel or two from the toolbar's layout).
+
+        def card():
+            found = [g for _, g in self.popup_windows()
+                     if abs(g[0] - (gx - 18)) <= 2 and abs(g[1] - (gy + 18 + 4)) <= 2]
+            return found[0] if found else None
+
+        self.assertTrue(wait_until(card, timeout=3), "no link card: %r" % self.popup_windows())
+        time.sleep(0.3)
+        x, y, w, h = card()
+        self.assertGreater(h, 3 * 30)
+        d.screenshot("popups-links")
+
+        # Down into the card and onto the second row: its address goes to the browser as is.
+        d.move(x + 40, y + 20)
+        d.move(x + 40, y + 6 + 6 + 38 + 2 + 19)
+        time.sleep(0.2)
+        d.xdotool("click", 1)
+        self.assertTrue(wait_until(lambda: os.path.exists(self.browsed), timeout=5),
+                        "the browser was not started")
+        with open(self.browsed) as f:
+            self.assertEqual(f.read(), "https://second.example/path?q=a%20b\n")
+        self.assertTrue(wait_until(lambda: card() is None, timeout=2), "the link card stayed")
+        self.assertEqual(self.nim.error_log(), "")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
