@@ -105,8 +105,21 @@ void DataFile::write(const std::vector<std::string>& categories,
     // the failure surfaces in the commit as "Unknown error".
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw SaveError("Cannot write " + _path + ": " + file.errorString().toStdString());
-    const auto size = static_cast<qint64>(out.size());
-    if (file.write(out.data(), size) != size || !file.commit())
+    // A nearly full disk first takes part of the bytes without complaint; writing the rest is
+    // what brings out the system's reason.
+    const char* next = out.data();
+    qint64 left = static_cast<qint64>(out.size());
+    while (left > 0) {
+        const qint64 written = file.write(next, left);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw SaveError("Cannot write " + _path + ": " + reason.toStdString());
+        }
+        next += written;
+        left -= written;
+    }
+    if (!file.commit())
         throw SaveError("Cannot write " + _path + ": " + file.errorString().toStdString());
     _last_size = out.size();
     // The rename must reach the disk too, so that a power cut cannot undo it.

@@ -65,7 +65,7 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
                        QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
       data(store),
-      windows(window_system)
+      _windows(window_system)
 {
     setWindowTitle(QStringLiteral("Nimbrel"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -106,7 +106,7 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
     body_layout->addWidget(_list, 1);
     container_layout->addWidget(body, 1);
 
-    _paste = new PasteSequence(kb_controller, windows, this);
+    _paste = new PasteSequence(kb_controller, _windows, this);
     _commands = new PanelCommands(data, _state, this);
     _popups = new PanelPopups(data, this);
 
@@ -258,13 +258,13 @@ void MainWindow::_apply_font_scale()
 
 void MainWindow::_minimize_window()
 {
-    if (!windows || !windows->minimize(static_cast<WindowId>(winId())))
+    if (!_windows || !_windows->minimize(static_cast<WindowId>(winId())))
         showMinimized();
 }
 
 bool MainWindow::force_foreground(quint64 handle)
 {
-    return windows && windows->force_foreground(static_cast<WindowId>(handle));
+    return _windows && _windows->force_foreground(static_cast<WindowId>(handle));
 }
 
 void MainWindow::hideEvent(QHideEvent* event)

@@ -153,7 +153,7 @@ private:
     int _win_w = BASE_W;
     int _win_h = BASE_H;
     int _sidebar_w = SIDEBAR_W;
-    nimbrel::WindowSystem* windows = nullptr;
+    nimbrel::WindowSystem* _windows = nullptr;
 
     QFrame* container = nullptr;
     nimbrel::PanelToolbar* _toolbar = nullptr;

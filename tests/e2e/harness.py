@@ -20,6 +20,20 @@ import subprocess
 import tempfile
 import time
 
+
+def _card_metrics():
+    """The prompt list's rhythm as the program has it: the constants of card_metrics.h."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "panel",
+                        "card_metrics.h")
+    values = {}
+    with open(path, encoding="utf-8") as f:
+        for name, expression in re.findall(r"constexpr int (\w+) = ([^;]+);", f.read()):
+            values[name] = eval(expression, {"__builtins__": {}}, dict(values))
+    return values
+
+
+CARD_METRICS = _card_metrics()
+
 __all__ = ["Desktop", "Nimbrel", "Target", "wait_until", "artifacts_dir"]
 
 SCREEN_W, SCREEN_H = 1280, 800

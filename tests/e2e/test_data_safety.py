@@ -190,8 +190,6 @@ class DataSafety(unittest.TestCase):
         self.assertIsNone(nim.proc.poll())
 
     @unittest.skipUnless(AS_ROOT, "mounting a small file system needs root")
-    # Still open: Qt's save file reports a full disk as "Unknown error" even when unbuffered.
-    @unittest.expectedFailure
     def test_full_disk_says_what_the_system_said(self):
         big = dict(DATA, prompts=DATA["prompts"] + [
             {"id": "b00000000002", "name": "Long", "category": "编程", "content": "x" * 60000,

@@ -4,18 +4,23 @@ import time
 import unittest
 
 from harness import Desktop, Nimbrel, wait_until
-from screen import RootGrabber, set_background
+from screen import RootGrabber, set_background, start_compositor
 
 W, H, SHADOW = 580, 680, 16
 BACKGROUND = (58, 110, 165)
 WIN_W, WIN_H = W + 2 * SHADOW, H + 2 * SHADOW
 
 
-class Dock(unittest.TestCase):
+class DockDesktop:
+    """A desktop of its own for each class; `compositor` says whether one composites it."""
+    compositor = False
+
     @classmethod
     def setUpClass(cls):
         cls.desktop = Desktop().__enter__()
         cls.addClassCleanup(cls.desktop.close)
+        if cls.compositor:
+            start_compositor(cls.desktop)
         set_background(cls.desktop, BACKGROUND)
         cls.grabber = RootGrabber(cls.desktop)
         cls.addClassCleanup(cls.grabber.close)
@@ -32,6 +37,31 @@ class Dock(unittest.TestCase):
     def window_x(self, nim):
         g = nim.panel_geometry()
         return g[0] if g else None
+
+    def resize_by_the_right_border(self, press_dx):
+        """Drags the right border 50 px to the right from `press_dx` beside its line."""
+        nim = self.start(pointer=(300, 400))
+        x, y, w, h = nim.panel_geometry()
+        self.assertEqual((w, h), (WIN_W, WIN_H))
+        right_line = x + SHADOW + W
+        self.desktop.drag((right_line + press_dx, y + 300), (right_line + press_dx + 50, y + 300))
+        self.assertTrue(wait_until(lambda: nim.panel_geometry() == (x, y, WIN_W + 50, WIN_H)),
+                        nim.panel_geometry())
+        self.assertTrue(wait_until(lambda: (nim.data() or {}).get("settings", {}).get("zoom")
+                                   == 1.09), nim.data_bytes())
+        time.sleep(0.3)
+        self.desktop.screenshot("dock-resized")
+        # A resize is no move: the panel did not dock.
+        time.sleep(1.7)
+        self.assertEqual(nim.panel_geometry(), (x, y, WIN_W + 50, WIN_H))
+        self.assertEqual(nim.error_log(), "")
+
+
+class Dock(DockDesktop, unittest.TestCase):
+    def test_resize_by_the_right_border_stores_the_zoom(self):
+        # Without a compositor the shadow margin is cut away, and the border's band is the part
+        # inside the visible line.
+        self.resize_by_the_right_border(-4)
 
     def test_drag_to_the_left_edge_docks_slides_away_and_comes_back(self):
         nim = self.start(pointer=(640, 400))
@@ -85,24 +115,6 @@ class Dock(unittest.TestCase):
         self.assertTrue(nim.panel_visible())
         self.assertEqual(nim.error_log(), "")
 
-    def test_resize_by_the_right_border_stores_the_zoom(self):
-        nim = self.start(pointer=(300, 400))
-        x, y, w, h = nim.panel_geometry()
-        self.assertEqual((w, h), (WIN_W, WIN_H))
-        right_line = x + SHADOW + W
-        # Pressed 4 px outside the visible border, in the shadow margin, dragged 50 px right.
-        self.desktop.drag((right_line + 4, y + 300), (right_line + 54, y + 300))
-        self.assertTrue(wait_until(lambda: nim.panel_geometry() == (x, y, WIN_W + 50, WIN_H)),
-                        nim.panel_geometry())
-        self.assertTrue(wait_until(lambda: (nim.data() or {}).get("settings", {}).get("zoom")
-                                   == 1.09), nim.data_bytes())
-        time.sleep(0.3)
-        self.desktop.screenshot("dock-resized")
-        # A resize is no move: the panel did not dock.
-        time.sleep(1.7)
-        self.assertEqual(nim.panel_geometry(), (x, y, WIN_W + 50, WIN_H))
-        self.assertEqual(nim.error_log(), "")
-
     def test_too_small_a_resize_changes_nothing(self):
         nim = self.start(pointer=(300, 400))
         x, y, _, _ = nim.panel_geometry()
@@ -112,6 +124,14 @@ class Dock(unittest.TestCase):
                           steps=1)
         time.sleep(0.5)
         self.assertEqual(nim.panel_geometry(), (x, y, WIN_W, WIN_H))
+
+
+class DockWithCompositor(DockDesktop, unittest.TestCase):
+    compositor = True
+
+    def test_resize_from_the_shadow_margin_stores_the_zoom(self):
+        # With a compositor the band reaches out into the transparent shadow margin.
+        self.resize_by_the_right_border(4)
 
 
 if __name__ == "__main__":

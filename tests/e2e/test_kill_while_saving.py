@@ -66,21 +66,24 @@ class KillWhileSaving(unittest.TestCase):
         shutil.copy2(os.environ["NIMBREL_BIN"], os.path.join(self.dir, "nimbrel"))
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env.update(QT_QPA_PLATFORM="offscreen", XDG_DATA_HOME=os.path.join(self.dir, "share"))
-        program = subprocess.Popen([os.path.join(self.dir, "nimbrel")], env=env,
+        starts = [subprocess.Popen([os.path.join(self.dir, "nimbrel")], env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                  for _ in range(2)]
         try:
-            # A second start hands over once the first is up (its start-up is done).
-            second = subprocess.run([os.path.join(self.dir, "nimbrel")], env=env, timeout=60,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.assertEqual(second.returncode, 0)
-            self.assertIsNone(program.poll())
+            # Two starts at once: whichever takes the lock runs, and the other hands its summon
+            # over once the first is up (its start-up, the clean-up included, is done) and ends.
+            deadline = time.monotonic() + 60
+            while all(p.poll() is None for p in starts) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            ended = [p.returncode for p in starts if p.poll() is not None]
+            self.assertEqual(ended, [0])
             self.assertEqual(self.leftovers(), ["data.json.backup", "data.json.bak"])
             self.assertTrue(os.path.exists(os.path.join(self.dir, "notes.txt")))
             self.assertIn(self.read("data.json"), states)
         finally:
-            program.kill()
-            program.wait()
-
+            for p in starts:
+                p.kill()
+                p.wait()
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

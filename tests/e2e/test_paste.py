@@ -5,15 +5,14 @@ import subprocess
 import time
 import unittest
 
-from harness import Desktop, Nimbrel, wait_until
+from harness import CARD_METRICS, Desktop, Nimbrel, wait_until
 
 SHADOW = 16
 TOOLBAR_H = 52
 SIDEBAR_W = 148
-LIST_MARGIN = 8
-CARD_H = 110
-# A card, the 6/1/6 separators and the list's 2 px spacing between the five items.
-CARD_PITCH = CARD_H + 6 + 1 + 6 + 4 * 2
+LIST_MARGIN = CARD_METRICS["LIST_MARGIN"]
+CARD_H = CARD_METRICS["CARD_HEIGHT"]
+CARD_PITCH = CARD_METRICS["CARD_PITCH"]
 
 PROMPTS = [
     ("p-latin", "Greeting", "hello from nimbrel 42"),

@@ -8,15 +8,15 @@ import tempfile
 import time
 import unittest
 
-from harness import Desktop, Nimbrel, wait_until
+from harness import CARD_METRICS, Desktop, Nimbrel, wait_until
 from screen import read_png
 
 SHADOW = 16
 TOOLBAR_H = 52
 SIDEBAR_W = 148
-LIST_MARGIN = 8
-CARD_H = 110
-CARD_PITCH = CARD_H + 6 + 1 + 6 + 4 * 2
+LIST_MARGIN = CARD_METRICS["LIST_MARGIN"]
+CARD_H = CARD_METRICS["CARD_HEIGHT"]
+CARD_PITCH = CARD_METRICS["CARD_PITCH"]
 PREVIEW_W = 400
 PREVIEW_MARGIN = 10
 
