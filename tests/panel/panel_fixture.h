@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
 
@@ -16,6 +17,8 @@
 #include "panel/main_window.h"
 #include "fakes/manual_scheduler.h"
 #include "panel/panel_probe.h"
+#include "panel/prompt_item.h"
+#include "ui/toast.h"
 
 // A panel over a fresh data.json in a temporary directory, on the fake platform, with its timed
 // steps on a scheduler the test advances by hand. Unless made NotShown, it is shown offscreen
@@ -130,3 +133,31 @@ private:
         p->popups()->set_scheduler(&scheduler);
     }
 };
+
+// The texts of the toasts on screen, oldest first.
+inline QStringList toast_texts()
+{
+    QStringList texts;
+    for (Toast* toast : Toast::_active_toasts)
+        texts << toast->label->text();
+    return texts;
+}
+
+// Closes every toast at once, as their timers would, and deletes them.
+inline void close_toasts()
+{
+    const QList<Toast*> toasts = Toast::_active_toasts;
+    for (Toast* toast : toasts)
+        toast->_cleanup();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The prompt cards in the list, top to bottom.
+inline QList<PromptItem*> cards_of(PanelProbe& panel)
+{
+    QList<PromptItem*> cards;
+    for (int i = 0; i < panel.prompt_inner()->count(); ++i)
+        if (auto* card = qobject_cast<PromptItem*>(panel.prompt_inner()->itemAt(i)->widget()))
+            cards.append(card);
+    return cards;
+}

@@ -16,13 +16,6 @@ QString last_toast()
     return Toast::_active_toasts.isEmpty() ? QString() : Toast::_active_toasts.last()->label->text();
 }
 
-void close_toasts()
-{
-    for (Toast* toast : Toast::_active_toasts)
-        toast->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 }  // namespace
 
 class TestBackupCommands : public QObject {

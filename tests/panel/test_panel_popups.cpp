@@ -36,30 +36,6 @@ Json prompt(const std::string& id, const std::string& content)
 
 const Prompts PROMPTS = {prompt("a", "**bold** text"), prompt("b", "second prompt")};
 
-QStringList toast_texts()
-{
-    QStringList texts;
-    for (Toast* toast : Toast::_active_toasts)
-        texts << toast->label->text();
-    return texts;
-}
-
-void close_toasts()
-{
-    for (Toast* toast : Toast::_active_toasts)
-        toast->_cleanup();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QList<PromptItem*> cards_of(PanelProbe& panel)
-{
-    QList<PromptItem*> cards;
-    for (int i = 0; i < panel.prompt_inner()->count(); ++i)
-        if (auto* card = qobject_cast<PromptItem*>(panel.prompt_inner()->itemAt(i)->widget()))
-            cards.append(card);
-    return cards;
-}
-
 QStringList link_rows(AILinksPopup* popup)
 {
     QStringList names;

@@ -30,14 +30,6 @@ QStringList toasts()
     return texts;
 }
 
-void close_toasts()
-{
-    for (Toast* toast : Toast::_active_toasts)
-        toast->close();
-    Toast::_active_toasts.clear();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 QPushButton* button(QWidget* w, const QString& text)
 {
     for (QPushButton* b : w->findChildren<QPushButton*>()) {

@@ -63,14 +63,6 @@ void enter(QWidget* row)
     QApplication::sendEvent(row, &event);
 }
 
-void close_toasts()
-{
-    for (Toast* toast : Toast::_active_toasts)
-        toast->close();
-    Toast::_active_toasts.clear();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 }  // namespace
 
 class TestSidebar : public QObject {

@@ -43,22 +43,6 @@ QString last_toast_text()
     return Toast::_active_toasts.isEmpty() ? QString() : Toast::_active_toasts.last()->label->text();
 }
 
-void close_toasts()
-{
-    for (Toast* toast : Toast::_active_toasts)
-        toast->_cleanup();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QList<PromptItem*> cards_of(PanelProbe& panel)
-{
-    QList<PromptItem*> cards;
-    for (int i = 0; i < panel.prompt_inner()->count(); ++i)
-        if (auto* card = qobject_cast<PromptItem*>(panel.prompt_inner()->itemAt(i)->widget()))
-            cards.append(card);
-    return cards;
-}
-
 // A panel over the categories "写作" and "编程".
 struct Fixture : PanelFixture {
     explicit Fixture(const Prompts& prompts, const Json& settings = Json::object())
