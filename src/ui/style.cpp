@@ -5,12 +5,13 @@ namespace nimbrel {
 QString menu_style()
 {
     return QStringLiteral(
-               "QMenu { background: %1; border: 1px solid %2; border-radius: 10px; padding: 6px; }"
+               "QMenu { background: %1; border: 1px solid %2; border-radius: %5px; padding: 6px; }"
                "QMenu::item { padding: 8px 24px; border-radius: 6px; font-size: 15px; color: %3;"
                " background: transparent; }"
                "QMenu::item:selected { background: %4; }"
                "QMenu::separator { height: 1px; background: %2; margin: 4px 12px; }")
-        .arg(palette::bg, palette::border, palette::text, palette::accent_light);
+        .arg(palette::bg, palette::border, palette::text, palette::accent_light)
+        .arg(MENU_RADIUS);
 }
 
 QString scroll_bar_style()

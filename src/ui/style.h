@@ -28,6 +28,7 @@ inline constexpr const char* UI_FONT_FAMILY = "Microsoft YaHei UI";
 
 // Tray menu, sort menu and context menus.
 QString menu_style();
+inline constexpr int MENU_RADIUS = 10;
 // Vertical scroll bars of the sidebar, the prompt list and the settings pages.
 QString scroll_bar_style();
 // Dialog buttons of the card dialogs (40 high: CardDialog::make_*_button fixes the height).

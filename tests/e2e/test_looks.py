@@ -83,6 +83,22 @@ class Looks:
         self.assertGreater(min(frame.pixel(dx + dw // 2, dy + SHADOW + 8)), 240)
         d.key("Escape")
 
+    def test_menu_corners(self):
+        self.assertTrue(self.nim.open_tray_menu(), "no tray menu")
+        panel = self.nim.panel_window()
+        menus = []
+        self.assertTrue(wait_until(lambda: menus.extend(
+            w for w in self.desktop.search("--all", "--pid", self.nim.proc.pid, "--onlyvisible",
+                                           "--class", "nimbrel") if w != panel) or menus))
+        time.sleep(0.5)
+        mx, my, mw, mh = self.desktop.geometry(menus[0])
+        frame = self.shot("menu")
+        # The corners outside the menu's 10 px rounding.
+        corners = [(mx + 1, my + 1), (mx + mw - 2, my + 1), (mx + 1, my + mh - 2),
+                   (mx + mw - 2, my + mh - 2)]
+        self.assert_not_dark(frame, corners, "the menu's corners")
+        self.desktop.key("Escape")
+
 
 class WithCompositor(Looks, unittest.TestCase):
     compositor = True
