@@ -79,7 +79,7 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
         QStringLiteral("QFrame#container { background: %1; border-radius: 12px; border: 1px solid %2; }")
             .arg(palette::bg, palette::border));
     container->setGeometry(SHADOW, SHADOW, _win_w, _win_h);
-    add_drop_shadow(container, 2 * SHADOW, 2, 30);
+    add_drop_shadow(container, 2 * SHADOW, 2, 30, 12);
     shape_to_card_without_compositor(this, container, 12, QColor(palette::bg));
     auto* container_layout = new QVBoxLayout(container);
     container_layout->setContentsMargins(0, 0, 0, 0);

@@ -59,7 +59,7 @@ AILinksPopup::AILinksPopup(DelayScheduler* scheduler)
         QStringLiteral("QFrame#links_card { background: white; border-radius: 10px;"
                        " border: 1px solid %1; }")
             .arg(palette::border));
-    add_drop_shadow(_container, 20, 4, 25);
+    add_drop_shadow(_container, 20, 4, 25, 10);
     // Without a compositor the see-through margin would show black: the window is cut to the card.
     shape_to_card_without_compositor(this, _container, 10, Qt::white);
     outer->addWidget(_container);

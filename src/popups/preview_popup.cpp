@@ -104,7 +104,7 @@ void PreviewPopup::_build()
     _card->setObjectName(QStringLiteral("preview_card"));
     _card->setStyleSheet(QStringLiteral(
         "QFrame#preview_card { background: white; border-radius: 12px; border: none; }"));
-    add_drop_shadow(_card, 20, 2, 35);
+    add_drop_shadow(_card, 20, 2, 35, 12);
     // Without a compositor the see-through margin would show black: the window is cut to the card.
     shape_to_card_without_compositor(this, _card, 12, Qt::white);
     outer->addWidget(_card);

@@ -1,12 +1,14 @@
 #include "ui/card_dialog.h"
 
+#include "ui/drop_shadow.h"
+
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/drop_shadow.h"
 #include "ui/style.h"
 #include "ui/translucency.h"
 
@@ -30,11 +32,7 @@ CardDialog::CardDialog(QWidget* parent, int width, const QString& title, int tit
                                         " border: 1px solid %1; }")
                              .arg(palette::border) +
                          text_field_style());
-    auto* shadow = new QGraphicsDropShadowEffect(_card);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 30));
-    _card->setGraphicsEffect(shadow);
+    add_drop_shadow(_card, 24, 4, 30, 12);
     outer->addWidget(_card);
     shape_to_card_without_compositor(this, _card, 12, Qt::white);
 
