@@ -30,11 +30,14 @@ void append_categories(std::string& out, const std::vector<std::string>& categor
     out += ']';
 }
 
+// Notes where each record of `prompts` begins in `out`, and where the last one ends.
 void append_prompts(std::string& out, const std::vector<OrderedJson>& prompts,
-                    const std::vector<OrderedJson>& strays)
+                    const std::vector<OrderedJson>& strays, std::vector<std::size_t>& record_starts)
 {
+    record_starts.clear();
     if (prompts.empty() && strays.empty()) {
         out += "[]";
+        record_starts.push_back(out.size());
         return;
     }
     out += '[';
@@ -45,11 +48,20 @@ void append_prompts(std::string& out, const std::vector<OrderedJson>& prompts,
                 out += ',';
             first = false;
             append_json_line_break(out, 2);
+            if (list == &prompts)
+                record_starts.push_back(out.size());
             append_json(out, record, 2);
         }
+        if (list == &prompts)
+            record_starts.push_back(out.size());
     }
     append_json_line_break(out, 1);
     out += ']';
+}
+
+bool is_number_text(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
 }
 
 }  // namespace
@@ -90,14 +102,53 @@ void DataFile::write(const std::vector<std::string>& categories,
     out += ',';
     append_json_line_break(out, 1);
     out += "\"prompts\": ";
-    append_prompts(out, prompts, strays);
+    append_prompts(out, prompts, strays, _record_starts);
     out += ',';
     append_json_line_break(out, 1);
     out += "\"settings\": ";
     append_json(out, settings, 1);
     append_json_line_break(out, 0);
     out += '}';
+    _written_categories = categories;
+    _written_settings = settings;
+    _text_in_step = true;
+    _replace_file();
+}
 
+bool DataFile::write_use_count(std::size_t index, const OrderedJson& count,
+                               const std::vector<std::string>& categories, const OrderedJson& settings)
+{
+    if (!_text_in_step || _unreadable || index + 1 >= _record_starts.size()
+        || !(count.is_number() || is_raw_number(count))
+        || categories != _written_categories || settings != _written_settings)
+        return false;
+    // The record's own keys stand on lines of their own at one depth: nothing inside a string
+    // (line breaks are escaped) or a nested value (deeper) can look like this.
+    std::string key;
+    append_json_line_break(key, 3);
+    key += "\"use_count\": ";
+    const std::size_t record_end = _record_starts[index + 1];
+    const std::size_t found = _text.find(key, _record_starts[index]);
+    if (found == std::string::npos || found >= record_end)
+        return false;
+    const std::size_t value_at = found + key.size();
+    const std::size_t value_end = _text.find_first_of(",\r\n", value_at);
+    if (value_end == std::string::npos || value_end > record_end
+        || !is_number_text(std::string_view(_text).substr(value_at, value_end - value_at)))
+        return false;
+    std::string value;
+    append_json(value, count, 3);
+    _text.replace(value_at, value_end - value_at, value);
+    const auto shift = static_cast<std::ptrdiff_t>(value.size()) - static_cast<std::ptrdiff_t>(value_end - value_at);
+    for (std::size_t i = index + 1; i < _record_starts.size(); ++i)
+        _record_starts[i] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(_record_starts[i]) + shift);
+    _replace_file();
+    return true;
+}
+
+void DataFile::_replace_file()
+{
+    const std::string& out = _text;
     if (_unreadable)
         _set_aside_unreadable();
     QSaveFile file(QString::fromStdString(_path));

@@ -31,17 +31,33 @@ public:
     // nimbrel::Error when it cannot; the file then stays as it was.
     void write(const std::vector<std::string>& categories, const std::vector<OrderedJson>& prompts,
                const std::vector<OrderedJson>& strays, const OrderedJson& settings);
+    // Writes the text of the last write() again with one change: record `index`'s use count is
+    // now `count`. Only that number is put into the text, nothing is serialised again, and the
+    // bytes are exactly what write() would give. Answers false, writing nothing, when the last
+    // text cannot serve (nothing written yet, the categories or settings changed since, the
+    // record has no number there); throws as write().
+    bool write_use_count(std::size_t index, const OrderedJson& count,
+                         const std::vector<std::string>& categories, const OrderedJson& settings);
+    // The records were changed without a write: the next write must serialise them.
+    void forget_text() { _text_in_step = false; }
 
 private:
     void _set_aside_unreadable();
+    void _replace_file();
 
     std::string _path;
     Clock _clock;
     SyncFolder _sync_folder;
     bool _unreadable = false;
     std::size_t _last_size = 0;
-    // The text of the last write, kept so that the next one reuses memory already mapped.
+    // The text of the last write, kept so that the next one reuses memory already mapped, and so
+    // that a changed use count can be put into it in place.
     std::string _text;
+    bool _text_in_step = false;
+    // Where each record begins in _text, and where the last one ends.
+    std::vector<std::size_t> _record_starts;
+    std::vector<std::string> _written_categories;
+    OrderedJson _written_settings;
 };
 
 }  // namespace nimbrel

@@ -184,6 +184,7 @@ Json& DataManager::_insert_new_prompt(const std::string& name, const std::string
     record["use_count"] = 0;
     record["created_at"] = _clock();
     _prompts.insert(_prompts.begin(), std::move(record));
+    _file.forget_text();
     return _prompts.front();
 }
 
@@ -242,7 +243,9 @@ std::int64_t DataManager::increment_use(const std::string& pid)
         return 0;
     Json& count = _prompts[at]["use_count"];
     count = nimbrel::plus_one(count);
-    _write();
+    // A use changes one number: put it into the last written text rather than write it all again.
+    if (!_file.write_use_count(at, count, categories, settings))
+        _write();
     return nimbrel::clamped_int64(count);
 }
 
