@@ -95,7 +95,52 @@ public:
         return ok != 0;
     }
 
+    WindowClass window_class(WindowId window) override
+    {
+        WindowClass found;
+        if (!_display || window == 0)
+            return found;
+        // The focused window may be a frame or a child of the application's window: the one
+        // that carries WM_STATE is the application's.
+        Window client = static_cast<Window>(window);
+        if (!has_wm_state(client))
+            client = client_below(client, 0);
+        XClassHint hint{};
+        if (client != 0 && XGetClassHint(_display, client, &hint)) {
+            if (hint.res_name)
+                found.instance = hint.res_name;
+            if (hint.res_class)
+                found.name = hint.res_class;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        return found;
+    }
+
 private:
+    // The first window below `window` that carries WM_STATE (a window manager's frame holds
+    // the application's window), or 0.
+    Window client_below(Window window, int depth)
+    {
+        if (depth > 4)
+            return 0;
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(_display, window, &root, &parent, &children, &count))
+            return 0;
+        Window found = 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+            if (has_wm_state(children[i]))
+                found = children[i];
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+            found = client_below(children[i], depth + 1);
+        if (children)
+            XFree(children);
+        return found;
+    }
+
     Window window_property(Window window, Atom property)
     {
         Atom type = None;
