@@ -4,6 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <optional>
+#include <vector>
+
 #include "platform/x11/x_error_trap.h"
 
 namespace nimbrel {
@@ -124,21 +127,36 @@ private:
     {
         if (depth > 4)
             return 0;
+        const std::optional<TreeLinks> links = query_tree(window);
+        if (!links)
+            return 0;
+        for (const Window child : links->children)
+            if (has_wm_state(child))
+                return child;
+        for (const Window child : links->children)
+            if (const Window found = client_below(child, depth + 1))
+                return found;
+        return 0;
+    }
+
+    struct TreeLinks {
         Window root = 0;
         Window parent = 0;
+        std::vector<Window> children;
+    };
+
+    std::optional<TreeLinks> query_tree(Window window)
+    {
+        TreeLinks links;
         Window* children = nullptr;
         unsigned int count = 0;
-        if (!XQueryTree(_display, window, &root, &parent, &children, &count))
-            return 0;
-        Window found = 0;
-        for (unsigned int i = 0; i < count && found == 0; ++i)
-            if (has_wm_state(children[i]))
-                found = children[i];
-        for (unsigned int i = 0; i < count && found == 0; ++i)
-            found = client_below(children[i], depth + 1);
-        if (children)
+        if (!XQueryTree(_display, window, &links.root, &links.parent, &children, &count))
+            return std::nullopt;
+        if (children) {
+            links.children.assign(children, children + count);
             XFree(children);
-        return found;
+        }
+        return links;
     }
 
     Window window_property(Window window, Atom property)
@@ -188,17 +206,12 @@ private:
         for (int depth = 0; depth < 64; ++depth) {
             if (has_wm_state(current))
                 return current;
-            Window root = 0;
-            Window parent = 0;
-            Window* children = nullptr;
-            unsigned int count = 0;
-            if (!XQueryTree(_display, current, &root, &parent, &children, &count))
+            const std::optional<TreeLinks> links = query_tree(current);
+            if (!links)
                 return 0;
-            if (children)
-                XFree(children);
-            if (parent == 0 || parent == root)
+            if (links->parent == 0 || links->parent == links->root)
                 return current;
-            current = parent;
+            current = links->parent;
         }
         return 0;
     }
