@@ -44,10 +44,10 @@ public:
     double sent_at_ms = 0;
 
 protected:
-    bool release(Key key) override
+    bool release(const nimbrel::platform::Key& key) override
     {
         const bool sent = FakeKeyInjector::release(key);
-        if (key == Key::Control)
+        if (key == nimbrel::platform::Key::named(nimbrel::platform::KeyName::ctrl))
             sent_at_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         return sent;
     }

@@ -66,7 +66,7 @@ const std::vector<LinkRecord> DEFAULT_AI_LINKS = {
     {"Kimi", "https://kimi.moonshot.cn/"},
 };
 
-const std::array<SettingRow, 11> SETTINGS = {{
+const std::array<SettingRow, 12> SETTINGS = {{
     text_row("hotkey", DEFAULT_HOTKEY),
     {"zoom", SettingType::Number, true, WrongType::AsDefault, "", false, 1.0, ZOOM_MIN, ZOOM_MAX},
     flag_row("show_use_count", true),
@@ -78,6 +78,7 @@ const std::array<SettingRow, 11> SETTINGS = {{
     flag_row("lightning_enabled", false),
     optional_text_row("custom_hotkey_combo"),
     optional_text_row("custom_hotkey_label"),
+    {"paste_keys", SettingType::TextMap, false, WrongType::SkipBadEntries, "", false, 0, NO_RANGE, NO_RANGE},
 }};
 
 const SettingRow* find_setting(std::string_view key)
@@ -108,6 +109,7 @@ OrderedJson default_value(const SettingRow& row)
     case SettingType::Number: return row.number_default;
     case SettingType::Flag: return row.flag_default;
     case SettingType::LinkList: return links_json(DEFAULT_AI_LINKS);
+    case SettingType::TextMap: return OrderedJson::object();
     }
     return OrderedJson();
 }
@@ -218,6 +220,18 @@ std::optional<std::string> Settings::custom_hotkey_label() const
     return text("custom_hotkey_label");
 }
 
+std::vector<std::pair<std::string, std::string>> Settings::paste_keys() const
+{
+    std::vector<std::pair<std::string, std::string>> keys;
+    const OrderedJson* value = stored("paste_keys");
+    if (!value || !value->is_object())
+        return keys;
+    for (const auto& [window_class, combination] : value->items())
+        if (combination.is_string())
+            keys.emplace_back(window_class, combination.get<std::string>());
+    return keys;
+}
+
 void SettingsWriter::set_hotkey(const std::string& id)
 {
     _map["hotkey"] = id;
@@ -271,6 +285,14 @@ void SettingsWriter::set_custom_hotkey_combo(const std::string& combo)
 void SettingsWriter::set_custom_hotkey_label(const std::string& label)
 {
     _map["custom_hotkey_label"] = label;
+}
+
+void SettingsWriter::set_paste_keys(const std::vector<std::pair<std::string, std::string>>& keys)
+{
+    OrderedJson map = OrderedJson::object();
+    for (const auto& [window_class, combination] : keys)
+        map[window_class] = combination;
+    _map["paste_keys"] = std::move(map);
 }
 
 }  // namespace nimbrel

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "library/json_writer.h"
@@ -22,13 +23,13 @@ bool operator==(const LinkRecord& a, const LinkRecord& b);
 
 extern const std::vector<LinkRecord> DEFAULT_AI_LINKS;
 
-enum class SettingType { Text, Number, Flag, LinkList };
+enum class SettingType { Text, Number, Flag, LinkList, TextMap };
 
 // What a read makes of a stored value that is not of the setting's type.
 enum class WrongType {
     AsDefault,       // the default stands in for it
     AsMissing,       // read as absent (settings without a default)
-    SkipBadEntries,  // not a list: the default; in a list, entries that are not links are left out
+    SkipBadEntries,  // not a list (a map): the default; entries of the wrong kind are left out
 };
 
 struct SettingRow {
@@ -53,7 +54,7 @@ inline constexpr double ZOOM_MIN = 0.5;
 inline constexpr double ZOOM_MAX = 8.0;
 
 // Every setting, in the file's default order.
-extern const std::array<SettingRow, 11> SETTINGS;
+extern const std::array<SettingRow, 12> SETTINGS;
 
 // The row of `key`, or nullptr.
 const SettingRow* find_setting(std::string_view key);
@@ -82,6 +83,9 @@ public:
     bool lightning_enabled() const;
     std::optional<std::string> custom_hotkey_combo() const;
     std::optional<std::string> custom_hotkey_label() const;
+    // Window class -> combination string of the keys that paste in such windows, in stored
+    // order; entries whose value is not text are left out. Empty by default.
+    std::vector<std::pair<std::string, std::string>> paste_keys() const;
 
     // The stored value of `key` as it is, or nullptr when absent.
     const OrderedJson* stored(std::string_view key) const;
@@ -111,6 +115,7 @@ public:
     void set_lightning_enabled(bool on);
     void set_custom_hotkey_combo(const std::string& combo);
     void set_custom_hotkey_label(const std::string& label);
+    void set_paste_keys(const std::vector<std::pair<std::string, std::string>>& keys);
 
 private:
     OrderedJson& _map;

@@ -58,6 +58,17 @@ void CardFeed::fill()
         return;
     const std::size_t count =
         std::min(remaining(), static_cast<std::size_t>(cards_per_screen(viewport)));
+    _append_next(count);
+}
+
+void CardFeed::feed_to(std::size_t count)
+{
+    if (count > _next && remaining() > 0)
+        _append_next(std::min(count, _ids.size()) - _next);
+}
+
+void CardFeed::_append_next(std::size_t count)
+{
     const std::vector<std::string> batch(_ids.begin() + static_cast<std::ptrdiff_t>(_next),
                                          _ids.begin() + static_cast<std::ptrdiff_t>(_next + count));
     _next += count;

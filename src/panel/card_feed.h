@@ -37,12 +37,16 @@ public:
 
     // Adds one batch if the visible end of the list is near the last card made.
     void fill();
+    // Makes the cards of the first `count` ids at once (for a card the keyboard goes to).
+    void feed_to(std::size_t count);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _schedule_fill();
+    // Makes the cards of the next `count` ids, and finishes the list after the last.
+    void _append_next(std::size_t count);
 
     QScrollArea* _area;
     Append _append;

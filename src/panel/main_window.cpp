@@ -27,9 +27,11 @@
 #include "panel/dock_controller.h"
 #include "panel/panel_commands.h"
 #include "panel/panel_geometry.h"
+#include "panel/panel_keys.h"
 #include "panel/panel_layout.h"
 #include "panel/panel_popups.h"
 #include "panel/panel_toolbar.h"
+#include "panel/paste_chord.h"
 #include "panel/paste_sequence.h"
 #include "panel/prompt_list.h"
 #include "panel/toolbar_icons.h"
@@ -107,8 +109,12 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
     container_layout->addWidget(body, 1);
 
     _paste = new PasteSequence(kb_controller, _windows, this);
+    _paste->set_chord_chooser([this](const WindowClass& window) {
+        return paste_chord_for(window, Settings(data.settings).paste_keys());
+    });
     _commands = new PanelCommands(data, _state, this);
     _popups = new PanelPopups(data, this);
+    _keys = new PanelKeys(this, _toolbar, _list, this);
 
     connect(_toolbar, &PanelToolbar::search_edited, this, &MainWindow::_on_search);
     connect(_toolbar, &PanelToolbar::search_collapsed, this, &MainWindow::_on_search_collapsed);
@@ -136,6 +142,8 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
     connect(_list, &PromptList::edit_requested, this, &MainWindow::_edit_prompt_by_id);
     connect(_list, &PromptList::context_menu_requested, this, &MainWindow::_ctx_menu);
     connect(_list, &PromptList::add_requested, this, &MainWindow::_add_prompt_in_cat);
+    connect(_keys, &PanelKeys::use_requested, this, &MainWindow::_use_prompt);
+    connect(_keys, &PanelKeys::hide_requested, this, &QWidget::hide);
 
     connect(_commands, &PanelCommands::rebuild_all, this, &MainWindow::_build_ui);
     connect(_commands, &PanelCommands::rebuild_sidebar, this, &MainWindow::_build_sidebar);
@@ -415,47 +423,6 @@ void MainWindow::_import()
 void MainWindow::_export()
 {
     _commands->_export();
-}
-
-void MainWindow::_use_prompt(const QString& id)
-{
-    const std::string pid = id.toStdString();
-    // A failing save throws from here, before anything else has happened: the crash capture
-    // logs it and the panel stays as it is.
-    data.increment_use(pid);
-    const nlohmann::ordered_json* record = find_prompt(data.prompts, pid);
-    if (!record)
-        return;
-    const std::string_view content = PromptRecord(*record).content();
-    QGuiApplication::clipboard()->setText(
-        nimbrel::to_qstring(content));
-    // With the effect on, the lightning flash starts here, as the timeline does.
-    const bool lightning = Settings(data.settings).lightning_enabled();
-    if (lightning) {
-        _lightning = new LightningEffect(_thunder, RandomSource::unseeded());
-        _lightning->fire();
-    }
-    _paste->start(lightning);
-}
-
-void MainWindow::_do_paste(KeyInjector::Result)
-{
-    (new Toast(QStringLiteral("已粘贴")))->show_at_cursor();
-}
-
-void MainWindow::_preview_prompt(const QString& id)
-{
-    // Just right of the container's top-right corner.
-    _popups->preview(id, container->mapToGlobal(QPoint(container->width(), 0)), _win_h);
-}
-
-void MainWindow::_on_preview_saved(const QString& pid, const QString& new_content)
-{
-    // A failing write throws from here: the crash capture logs it, the list stays, no toast.
-    if (!_popups->store_edit(pid, new_content))
-        return;
-    _build_prompts();
-    (new Toast(QStringLiteral("已保存")))->show_at_cursor();
 }
 
 void MainWindow::_show_ai()

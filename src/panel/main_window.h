@@ -22,6 +22,7 @@ class CategorySidebar;
 class LightningEffect;
 class DockController;
 class PanelCommands;
+class PanelKeys;
 class PanelPopups;
 class PanelToolbar;
 class PasteSequence;
@@ -34,8 +35,8 @@ class WindowSystem;
 //
 // It is a thin owner. Each concern is a part of its own that the panel creates and connects by
 // signals: PanelToolbar, CategorySidebar, PromptList (cards, fed as they are scrolled),
-// PasteSequence (the timeline of a use) and PanelCommands (the commands that change the
-// library). The panel keeps what they share (PanelState, the sizes), summons and hides itself,
+// PasteSequence (the timeline of a use), PanelKeys (the keyboard flow) and PanelCommands (the
+// commands that change the library). The panel keeps what they share (PanelState, the sizes), summons and hides itself,
 // applies the zoom, and decides when it hides on its own.
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -162,6 +163,7 @@ private:
     nimbrel::PasteSequence* _paste = nullptr;
     nimbrel::PanelCommands* _commands = nullptr;
     nimbrel::PanelPopups* _popups = nullptr;
+    nimbrel::PanelKeys* _keys = nullptr;
 
     // The most recent lightning effect, kept while it plays; it deletes itself.
     QPointer<nimbrel::LightningEffect> _lightning;

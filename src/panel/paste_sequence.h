@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
+#include "panel/paste_chord.h"
 #include "platform/key_injector.h"
 #include "platform/window_system.h"
 
@@ -11,7 +13,7 @@ class DelayScheduler;
 
 // The timeline of a use after the text is on the clipboard: the panel hides, the window that had
 // the focus when the panel was summoned gets it back, the user lets go of the modifiers, and the
-// paste chord goes out. Waits are bounded: after them the paste goes out all the same.
+// paste chord of that window's kind goes out (PasteChord). Waits are bounded: after them the paste goes out all the same.
 //
 //   plain:     hide at 0 ms,   paste from 150 ms
 //   lightning: hide at 300 ms, paste from 450 ms (the flash plays over the panel first)
@@ -36,6 +38,14 @@ public:
     // goes back to the event loop's timers.
     void set_scheduler(DelayScheduler* scheduler);
 
+    // Picks the keys that paste in a window of a given class; by default the built-in table.
+    using ChordChooser = std::function<PasteChord(const WindowClass&)>;
+    void set_chord_chooser(ChordChooser chooser);
+
+    // The keys the next paste sends: those of the remembered target's class (of the window
+    // that has the focus now when there is none).
+    PasteChord target_chord();
+
     // Notes the window that has the focus now as the one the next paste goes to, unless it is
     // `own` (the panel itself). Called when the panel is summoned, before it takes the focus.
     void remember_target(WindowId own);
@@ -51,13 +61,15 @@ Q_SIGNALS:
 
 private:
     DelayScheduler& _delays();
-    void _paste_when_ready(WindowId target, int focus_waited_ms, int modifiers_waited_ms);
+    void _paste_when_ready(WindowId target, const KeyInjector::Chord& chord, int focus_waited_ms,
+                           int modifiers_waited_ms);
 
     KeyInjector* _keys;
     WindowSystem* _windows;
     DelayScheduler* _scheduler = nullptr;
     DelayScheduler* _own_scheduler = nullptr;
     WindowId _target = 0;
+    ChordChooser _chooser;
 };
 
 }  // namespace nimbrel

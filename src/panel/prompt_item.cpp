@@ -27,6 +27,14 @@ QString card_style(const char* background)
         .arg(QLatin1String(background));
 }
 
+// The keyboard's selection: the hover background inside a ring in the accent colour.
+QString selected_card_style()
+{
+    return QStringLiteral("QFrame#prompt_card { background: %1; border-radius: 10px;"
+                          " border: 2px solid %2; }")
+        .arg(QLatin1String(palette::card_hover), QLatin1String(palette::accent));
+}
+
 // User text is shown as typed: a name like "<b>x</b>" must not turn into markup.
 QLabel* plain_label(const QString& text, const QString& style, QWidget* parent)
 {
@@ -55,6 +63,7 @@ PromptItem::PromptItem(const nlohmann::ordered_json& record, bool show_use_count
     setMouseTracking(true);
     _normal_style = card_style("transparent");
     _hover_style = card_style(palette::card_hover);
+    _selected_style = selected_card_style();
     setStyleSheet(_normal_style);
 
     // The content layer.
@@ -143,6 +152,17 @@ PromptItem::PromptItem(const nlohmann::ordered_json& record, bool show_use_count
     connect(edit_button, &QPushButton::clicked, this, [this] { Q_EMIT edit_requested(id()); });
 }
 
+void PromptItem::set_selected(bool selected)
+{
+    _selected = selected;
+    _restyle();
+}
+
+void PromptItem::_restyle()
+{
+    setStyleSheet(_selected ? _selected_style : _hovered ? _hover_style : _normal_style);
+}
+
 QString PromptItem::id() const
 {
     return string_field(data, "id");
@@ -169,14 +189,16 @@ void PromptItem::resizeEvent(QResizeEvent* event)
 void PromptItem::enterEvent(QEvent* event)
 {
     overlay->show();
-    setStyleSheet(_hover_style);
+    _hovered = true;
+    _restyle();
     QFrame::enterEvent(event);
 }
 
 void PromptItem::leaveEvent(QEvent* event)
 {
     overlay->hide();
-    setStyleSheet(_normal_style);
+    _hovered = false;
+    _restyle();
     Q_EMIT preview_hide_requested();
     QFrame::leaveEvent(event);
 }

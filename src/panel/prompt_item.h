@@ -19,6 +19,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The keyboard's selection: a ring around the card while it is selected.
+    void set_selected(bool selected);
+    bool is_selected() const { return _selected; }
+
     // The record the card was built from; afterwards only its id is read.
     nlohmann::ordered_json data;
     QWidget* content_widget = nullptr;
@@ -46,7 +50,11 @@ protected:
 
 private:
     QString id() const;
+    void _restyle();
 
     QString _normal_style;
     QString _hover_style;
+    QString _selected_style;
+    bool _hovered = false;
+    bool _selected = false;
 };

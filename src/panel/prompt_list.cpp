@@ -34,6 +34,7 @@ QFrame* spacer_frame(int height, const char* background, QWidget* parent)
     auto* frame = new QFrame(parent);
     frame->setFixedHeight(height);
     frame->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(QLatin1String(background)));
+    frame->show();  // at once rather than from the event loop: see _show_selection
     return frame;
 }
 
@@ -61,6 +62,8 @@ void PromptList::_build_prompts(const PromptQuery& query, int min_viewport)
 {
     clear_layout(_inner);
     _card_feed->stop();
+    _cards.clear();
+    _ids.clear();
 
     std::optional<std::string> category;
     if (query.category)
@@ -69,6 +72,10 @@ void PromptList::_build_prompts(const PromptQuery& query, int min_viewport)
         _data.get_prompts(category, query.search.toStdString(), query.sort_by.toStdString());
     _show_use_count = Settings(_data.settings).show_use_count();
     _searching = !query.search.isEmpty();
+    _selection.reset(static_cast<int>(found.size()));
+    _ids.reserve(found.size());
+    for (const Json* record : found)
+        _ids.push_back(nimbrel::to_qstring(PromptRecord(*record).id()));
 
     if (found.empty()) {
         _finish_prompt_list(true);
@@ -106,6 +113,8 @@ void PromptList::_add_card(const Json& record, bool first)
         Q_EMIT context_menu_requested(id, card->mapToGlobal(pos));
     });
     _inner->addWidget(card);
+    card->show();
+    _cards.append(card);
 }
 
 void PromptList::_append_cards(const std::vector<std::string>& ids)
@@ -122,6 +131,48 @@ void PromptList::_append_cards(const std::vector<std::string>& ids)
         if (it != by_id.end())  // gone since the list was built: nothing to show
             _add_card(*it->second, false);
     }
+}
+
+void PromptList::move_selection(int step)
+{
+    const std::optional<int> before = _selection.current();
+    _selection.move(step);
+    if (before && *before < _cards.size())
+        _cards[*before]->set_selected(false);
+    _show_selection();
+}
+
+std::optional<QString> PromptList::chosen_id() const
+{
+    const std::optional<int> index = _selection.target();
+    if (!index || *index >= static_cast<int>(_ids.size()))
+        return std::nullopt;
+    return _ids[static_cast<std::size_t>(*index)];
+}
+
+void PromptList::focus_cards()
+{
+    setFocus(Qt::TabFocusReason);
+    if (!_selection.current())
+        move_selection(+1);
+}
+
+void PromptList::_show_selection()
+{
+    const std::optional<int> index = _selection.current();
+    if (!index)
+        return;
+    if (*index >= _cards.size())
+        _card_feed->feed_to(static_cast<std::size_t>(*index) + 1);
+    if (*index >= _cards.size())
+        return;  // gone from the store since the list was built
+    PromptItem* card = _cards[*index];
+    card->set_selected(true);
+    // Cards just made have no place yet: lay the list out before scrolling to one (the cards
+    // are shown as they are made, so the layout counts them at once).
+    _inner->activate();
+    _widget->resize(_widget->width(), std::max(_widget->height(), _inner->sizeHint().height()));
+    _area->ensureWidgetVisible(card, 0, LIST_MARGIN);
 }
 
 void PromptList::_finish_prompt_list(bool empty)

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "panel/card_selection.h"
+
 class DataManager;
+class PromptItem;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -38,6 +42,18 @@ public:
     // once, for a viewport at least `min_viewport` high (the list may not be laid out yet).
     void _build_prompts(const PromptQuery& query, int min_viewport);
 
+    // The keyboard's selection: moves it by `step` (+1 down, -1 up), marks the card and scrolls
+    // the list to it (making the cards up to it if the feed has not yet).
+    void move_selection(int step);
+    // The index of the selected card, if any (a rebuild clears it).
+    std::optional<int> selected_index() const { return _selection.current(); }
+    // The prompt Enter uses: the selected card's, else the first card's; none when empty.
+    std::optional<QString> chosen_id() const;
+    // Gives the list the keyboard focus, selecting the first card if none is.
+    void focus_cards();
+    // The cards made so far, in list order.
+    const QList<PromptItem*>& cards() const { return _cards; }
+
 Q_SIGNALS:
     void use_requested(const QString& id);
     void preview_requested(const QString& id);
@@ -53,6 +69,8 @@ private:
     void _append_cards(const std::vector<std::string>& ids);
     // Adds what follows the cards: the stretch and the "添加提示词" button (centred when empty).
     void _finish_prompt_list(bool empty);
+    // Marks the selected card and scrolls it into view.
+    void _show_selection();
 
     DataManager& _data;
     QScrollArea* _area = nullptr;
@@ -61,6 +79,10 @@ private:
     CardFeed* _card_feed = nullptr;
     bool _show_use_count = true;
     bool _searching = false;
+    // Every prompt the query found, in list order; the cards made for the first of them.
+    std::vector<QString> _ids;
+    QList<PromptItem*> _cards;
+    CardSelection _selection;
 };
 
 }  // namespace nimbrel

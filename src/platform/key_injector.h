@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
+
+#include "platform/key.h"
 
 namespace nimbrel {
 
@@ -10,7 +13,8 @@ namespace nimbrel {
 // supplies the three primitives below it. Nothing here throws.
 class KeyInjector {
 public:
-    enum class Key { Control, V };
+    // A chord: the modifiers in the order they are pressed, then the key itself.
+    using Chord = std::vector<platform::Key>;
 
     enum class Result {
         Ok,      // the chord went out
@@ -24,21 +28,25 @@ public:
 
     virtual ~KeyInjector() = default;
 
-    // Sends the paste chord: press Ctrl, press the key of "v", release it, release Ctrl, without
-    // pauses. Every key pressed is released again whatever fails on the way; a release that
-    // fails is tried once more.
-    Result send_paste(HeldModifiers held);
+    // The paste chord most applications read: Ctrl+V.
+    static const Chord& ctrl_v();
+
+    // Sends a paste chord: presses its keys in order, then releases them in the reverse order,
+    // without pauses. Every key pressed is released again whatever fails on the way; a release
+    // that fails is tried once more. An empty chord is Failed.
+    Result send_paste(HeldModifiers held, const Chord& chord = ctrl_v());
 
 protected:
-    // Each sends one event; false when it could not be sent.
-    virtual bool press(Key key) = 0;
-    virtual bool release(Key key) = 0;
+    // Each sends one event for a key in the canonical form (generic modifiers, lower-case
+    // characters); false when it could not be sent.
+    virtual bool press(const platform::Key& key) = 0;
+    virtual bool release(const platform::Key& key) = 0;
     // True while the user physically holds a modifier (Ctrl, Alt, Shift, Super) down; false when
     // that cannot be told, so that a paste is not held up for nothing.
     virtual bool modifiers_held() = 0;
 
 private:
-    bool release_surely(Key key);
+    bool release_surely(const platform::Key& key);
 };
 
 // The backend of this platform (defined by the backend chosen at link time).

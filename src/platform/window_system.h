@@ -2,11 +2,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace nimbrel {
 
 // A native top-level window: an X11 Window or a Win32 HWND.
 using WindowId = std::uint64_t;
+
+// What kind of window a window is, as the system names it. On X11 the two halves of WM_CLASS:
+// the instance name ("xterm") and the class ("XTerm"); on Windows the window class registered
+// by the application ("ConsoleWindowClass"), with no instance name. Empty when unknown.
+struct WindowClass {
+    std::string instance;
+    std::string name;
+};
 
 // What Nimbrel asks of the desktop's window management: which window has the focus, bringing a
 // window to the foreground and minimising one. Failures are reported, never thrown.
@@ -20,6 +29,8 @@ public:
     virtual bool force_foreground(WindowId window) = 0;
     // Minimises the window; false when the system cannot, so the caller falls back to Qt.
     virtual bool minimize(WindowId window) = 0;
+    // The class of a top-level window; empty halves when the window is gone or has none.
+    virtual WindowClass window_class(WindowId window) = 0;
 };
 
 // The backend of this platform (defined by the backend chosen at link time).

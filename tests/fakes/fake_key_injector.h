@@ -7,7 +7,7 @@
 
 namespace nimbrel {
 
-// Records the events it would send ("press Control", "release V", ...); can be told to fail.
+// Records the events it would send ("press <ctrl>", "release v", ...); can be told to fail.
 class FakeKeyInjector : public KeyInjector {
 public:
     std::vector<std::string> events;
@@ -17,18 +17,18 @@ public:
     int held_checks = 0;
 
 protected:
-    bool press(Key key) override { return record("press", key); }
-    bool release(Key key) override { return record("release", key); }
+    bool press(const platform::Key& key) override { return record("press", key); }
+    bool release(const platform::Key& key) override { return record("release", key); }
     bool modifiers_held() override { return held_checks-- > 0; }
 
 private:
     int _calls = 0;
 
-    bool record(const char* what, Key key)
+    bool record(const char* what, const platform::Key& key)
     {
         if (_calls++ == fail_at)
             return false;
-        events.push_back(std::string(what) + (key == Key::Control ? " Control" : " V"));
+        events.push_back(std::string(what) + " " + platform::key_text(key));
         return true;
     }
 };

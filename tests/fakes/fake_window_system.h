@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "platform/window_system.h"
@@ -23,7 +24,14 @@ public:
         return minimize_works;
     }
 
+    WindowClass window_class(WindowId window) override
+    {
+        const auto it = classes.find(window);
+        return it == classes.end() ? WindowClass{} : it->second;
+    }
+
     WindowId focused = 0;
+    std::map<WindowId, WindowClass> classes;
     bool foreground_works = true;
     bool minimize_works = false;
     std::vector<WindowId> foreground_requests;

@@ -43,6 +43,12 @@ OrderedJson read(const Settings& settings, const std::string& key)
         return optional_json(settings.custom_hotkey_combo());
     if (key == "custom_hotkey_label")
         return optional_json(settings.custom_hotkey_label());
+    if (key == "paste_keys") {
+        OrderedJson map = OrderedJson::object();
+        for (const auto& [window_class, combination] : settings.paste_keys())
+            map[window_class] = combination;
+        return map;
+    }
     qFatal("no accessor for %s", key.c_str());
 }
 
@@ -134,6 +140,13 @@ private Q_SLOTS:
                                                    << R"("Ctrl+Shift+A")";
         QTest::addRow("custom_hotkey_label empty") << "custom_hotkey_label" << R"("")" << R"("")";
         QTest::addRow("custom_hotkey_label wrong") << "custom_hotkey_label" << "{}" << "null";
+        QTest::addRow("paste_keys right") << "paste_keys"
+                                          << R"({"XTerm": "<ctrl>+<shift>+v", "emacs": "<ctrl>+y"})"
+                                          << R"({"XTerm": "<ctrl>+<shift>+v", "emacs": "<ctrl>+y"})";
+        QTest::addRow("paste_keys wrong") << "paste_keys" << R"(["<ctrl>+v"])" << "{}";
+        QTest::addRow("paste_keys odd entries") << "paste_keys"
+                                                << R"({"a": 1, "b": "<shift>+<insert>", "c": null})"
+                                                << R"({"b": "<shift>+<insert>"})";
     }
     void stored_values_read_by_type()
     {
@@ -208,6 +221,7 @@ private Q_SLOTS:
         writer.set_lightning_enabled(true);
         writer.set_custom_hotkey_combo("ctrl+q");
         writer.set_custom_hotkey_label("Ctrl+Q");
+        writer.set_paste_keys({{"kitty", "<ctrl>+v"}});
         QCOMPARE(writer.hotkey(), std::string("middle_click"));
         QCOMPARE(writer.zoom(), 1.09);
         QVERIFY(!writer.show_use_count());
@@ -219,6 +233,7 @@ private Q_SLOTS:
         QVERIFY(writer.lightning_enabled());
         QCOMPARE(writer.custom_hotkey_combo().value_or(""), std::string("ctrl+q"));
         QCOMPARE(writer.custom_hotkey_label().value_or(""), std::string("Ctrl+Q"));
+        QVERIFY((writer.paste_keys() == std::vector<std::pair<std::string, std::string>>{{"kitty", "<ctrl>+v"}}));
         for (const nimbrel::SettingRow& row : nimbrel::SETTINGS)
             QVERIFY2(map.contains(row.key), row.key);
         QCOMPARE(map.size(), nimbrel::SETTINGS.size());

@@ -9,6 +9,7 @@
 #include "panel/category_sidebar.h"
 #include "panel/dock_controller.h"
 #include "panel/main_window.h"
+#include "panel/panel_keys.h"
 #include "panel/panel_toolbar.h"
 #include "panel/panel_popups.h"
 #include "panel/paste_sequence.h"
@@ -37,6 +38,7 @@ public:
     nimbrel::PromptList* prompt_list() const { return w._list; }
     nimbrel::PasteSequence* paste() const { return w._paste; }
     nimbrel::PanelPopups* popups() const { return w._popups; }
+    nimbrel::PanelKeys* keys() const { return w._keys; }
     PreviewPopup* preview_popup() const { return w._popups->preview_popup(); }
     AILinksPopup* _ai_popup() const { return w._popups->links_popup(); }
     nimbrel::LightningEffect* _lightning() const { return w._lightning; }

@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(KeyInjector::Result)
 
 namespace {
 
-const Events PASTE = {"press Control", "press V", "release V", "release Control"};
+const Events PASTE = {"press <ctrl>", "press v", "release v", "release <ctrl>"};
 
 // A sequence on the fake platform and a hand-driven clock, noting when it asked for the hide and
 // what the paste gave.
@@ -84,7 +84,7 @@ private Q_SLOTS:
         QTest::addColumn<Result>("result");
         QTest::addRow("press Control") << 0 << Events{} << Result::Failed;
         // Control is let go again rather than left held down.
-        QTest::addRow("press V") << 1 << Events{"press Control", "release Control"} << Result::Failed;
+        QTest::addRow("press V") << 1 << Events{"press <ctrl>", "release <ctrl>"} << Result::Failed;
         // A lost release is sent once more.
         QTest::addRow("release V") << 2 << PASTE << Result::Ok;
         QTest::addRow("release Control") << 3 << PASTE << Result::Ok;
@@ -173,6 +173,33 @@ private Q_SLOTS:
         f.scheduler.advance_to(paste_ms);
         QCOMPARE(f.keys.events, PASTE);
         QCOMPARE(f.pastes, std::vector<Result>{Result::Ok});
+    }
+
+    // The chord is the one of the window the paste goes to, as it was when the use began.
+    void chord_follows_the_target()
+    {
+        Fixture f;
+        f.windows.classes[42] = {"xterm", "XTerm"};
+        f.windows.classes[7] = {"kitty", "kitty"};
+        f.windows.focused = 42;
+        f.sequence.remember_target(99);
+        QVERIFY(f.sequence.target_chord().primary_selection);
+        f.sequence.start(false);
+        f.windows.focused = 7;  // the target gets it back first
+        f.scheduler.advance_to(200);
+        QCOMPARE(f.keys.events, (Events{"press <shift>", "press <insert>", "release <insert>",
+                                       "release <shift>"}));
+        // The panel's chooser decides (the user's settings).
+        f.sequence.set_chord_chooser([](const nimbrel::WindowClass& window) {
+            return nimbrel::paste_chord_for(window, {{"kitty", "<ctrl>+<alt>+v"}});
+        });
+        f.keys.events.clear();
+        f.windows.focused = 7;
+        f.sequence.remember_target(99);
+        f.sequence.start(false);
+        f.scheduler.advance_to(400);
+        QCOMPARE(f.keys.events, (Events{"press <ctrl>", "press <alt>", "press v", "release v",
+                                       "release <alt>", "release <ctrl>"}));
     }
 
     // The chord itself: a held modifier answers Retry and sends nothing, unless told to ignore it.

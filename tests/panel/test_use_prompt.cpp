@@ -27,7 +27,7 @@ Q_DECLARE_METATYPE(Events)
 
 namespace {
 
-const Events PASTE = {"press Control", "press V", "release V", "release Control"};
+const Events PASTE = {"press <ctrl>", "press v", "release v", "release <ctrl>"};
 
 Json prompt(const std::string& id, const std::string& name, const std::string& content,
             const std::string& category = "写作", int use_count = 0)
@@ -121,15 +121,17 @@ private Q_SLOTS:
         QVERIFY(!f.p->_lightning());
     }
 
-    // The chord's failures are PasteSequence's to test; the toast comes all the same.
-    void injection_failure_still_shows_the_toast()
+    // The chord's failures are PasteSequence's to test; the toast comes all the same and says
+    // that the text is only on the clipboard.
+    void injection_failure_says_copied()
     {
         Fixture f(Prompts{prompt("a", "A", "text")});
         f.keys.fail_at = 0;
         f.p->_use_prompt(QStringLiteral("a"));
         f.scheduler.advance_to(150);
         QVERIFY(f.keys.events.empty());
-        QCOMPARE(last_toast_text(), QStringLiteral("已粘贴"));
+        QCOMPARE(last_toast_text(), QStringLiteral("已复制"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("text"));
     }
 
     void unknown_id_changes_nothing()

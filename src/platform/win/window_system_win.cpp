@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/wide_text.h"
+
 namespace nimbrel {
 namespace {
 
@@ -39,6 +41,20 @@ public:
         // ShowWindow answers whether the window was visible before, not whether it worked.
         ShowWindow(target, SW_MINIMIZE);
         return true;
+    }
+
+    WindowClass window_class(WindowId window) override
+    {
+        WindowClass found;
+        const HWND target = reinterpret_cast<HWND>(window);
+        if (!IsWindow(target))
+            return found;
+        // Class names are at most 256 characters long.
+        wchar_t name[257] = {};
+        const int length = GetClassNameW(target, name, 257);
+        if (length > 0)
+            found.name = from_wide(std::wstring_view(name, static_cast<std::size_t>(length)));
+        return found;
     }
 };
 

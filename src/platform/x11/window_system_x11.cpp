@@ -4,6 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <optional>
+#include <vector>
+
 #include "platform/x11/x_error_trap.h"
 
 namespace nimbrel {
@@ -95,7 +98,67 @@ public:
         return ok != 0;
     }
 
+    WindowClass window_class(WindowId window) override
+    {
+        WindowClass found;
+        if (!_display || window == 0)
+            return found;
+        // The focused window may be a frame or a child of the application's window: the one
+        // that carries WM_STATE is the application's.
+        Window client = static_cast<Window>(window);
+        if (!has_wm_state(client))
+            client = client_below(client, 0);
+        XClassHint hint{};
+        if (client != 0 && XGetClassHint(_display, client, &hint)) {
+            if (hint.res_name)
+                found.instance = hint.res_name;
+            if (hint.res_class)
+                found.name = hint.res_class;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        return found;
+    }
+
 private:
+    // The first window below `window` that carries WM_STATE (a window manager's frame holds
+    // the application's window), or 0.
+    Window client_below(Window window, int depth)
+    {
+        if (depth > 4)
+            return 0;
+        const std::optional<TreeLinks> links = query_tree(window);
+        if (!links)
+            return 0;
+        for (const Window child : links->children)
+            if (has_wm_state(child))
+                return child;
+        for (const Window child : links->children)
+            if (const Window found = client_below(child, depth + 1))
+                return found;
+        return 0;
+    }
+
+    struct TreeLinks {
+        Window root = 0;
+        Window parent = 0;
+        std::vector<Window> children;
+    };
+
+    std::optional<TreeLinks> query_tree(Window window)
+    {
+        TreeLinks links;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(_display, window, &links.root, &links.parent, &children, &count))
+            return std::nullopt;
+        if (children) {
+            links.children.assign(children, children + count);
+            XFree(children);
+        }
+        return links;
+    }
+
     Window window_property(Window window, Atom property)
     {
         Atom type = None;
@@ -143,17 +206,12 @@ private:
         for (int depth = 0; depth < 64; ++depth) {
             if (has_wm_state(current))
                 return current;
-            Window root = 0;
-            Window parent = 0;
-            Window* children = nullptr;
-            unsigned int count = 0;
-            if (!XQueryTree(_display, current, &root, &parent, &children, &count))
+            const std::optional<TreeLinks> links = query_tree(current);
+            if (!links)
                 return 0;
-            if (children)
-                XFree(children);
-            if (parent == 0 || parent == root)
+            if (links->parent == 0 || links->parent == links->root)
                 return current;
-            current = parent;
+            current = links->parent;
         }
         return 0;
     }
