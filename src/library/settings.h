@@ -53,7 +53,7 @@ inline constexpr double ZOOM_MIN = 0.5;
 inline constexpr double ZOOM_MAX = 8.0;
 
 // Every setting, in the file's default order.
-extern const std::array<SettingRow, 11> SETTINGS;
+extern const std::array<SettingRow, 12> SETTINGS;
 
 // The row of `key`, or nullptr.
 const SettingRow* find_setting(std::string_view key);
@@ -80,6 +80,8 @@ public:
     bool large_font() const { return font_size() == "large"; }
     bool snap_enabled() const;
     bool lightning_enabled() const;
+    // A search in Latin letters also finds Chinese names and contents by their pinyin.
+    bool pinyin_search() const;
     std::optional<std::string> custom_hotkey_combo() const;
     std::optional<std::string> custom_hotkey_label() const;
 
@@ -109,6 +111,7 @@ public:
     void set_font_size(const std::string& size);
     void set_snap_enabled(bool on);
     void set_lightning_enabled(bool on);
+    void set_pinyin_search(bool on);
     void set_custom_hotkey_combo(const std::string& combo);
     void set_custom_hotkey_label(const std::string& label);
 
