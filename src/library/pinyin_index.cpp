@@ -168,18 +168,18 @@ void PinyinIndex::erased(std::size_t at)
 }
 
 bool PinyinIndex::_match_at(std::size_t at, std::size_t end, const std::vector<Unit>& query,
-                            std::size_t q) const
+                            std::size_t q, bool spelled) const
 {
     if (q == query.size())
-        return true;
+        return spelled;
     if (at >= end)
         return false;
     const Unit& unit = query[q];
     const pinyin::CharId id = _ids[at];
     if (id == 0)
-        return unit.letter != 0 && _keys[at] == unit.letter && _match_at(at + 1, end, query, q + 1);
+        return unit.letter != 0 && _keys[at] == unit.letter && _match_at(at + 1, end, query, q + 1, spelled);
     if (unit.char_id != 0)
-        return unit.char_id == id && _match_at(at + 1, end, query, q + 1);
+        return unit.char_id == id && _match_at(at + 1, end, query, q + 1, spelled);
     // The character takes the next letters of the search as a prefix of one of its readings.
     const pinyin::Readings readings = pinyin::readings(id);
     for (const std::uint16_t* it = readings.begin; it != readings.end; ++it) {
@@ -187,7 +187,7 @@ bool PinyinIndex::_match_at(std::size_t at, std::size_t end, const std::vector<U
         for (std::size_t k = 0; k < syllable.size() && q + k < query.size() &&
                                 letter_fits(query[q + k].letter, syllable[k]);) {
             ++k;
-            if (_match_at(at + 1, end, query, q + k))
+            if (_match_at(at + 1, end, query, q + k, true))
                 return true;
         }
     }
@@ -202,7 +202,7 @@ bool PinyinIndex::_scan(std::size_t from, std::size_t end, char key, const std::
         if (!hit)
             return false;
         const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
-        if (_match_at(at, end, query, 0))
+        if (_match_at(at, end, query, 0, false))
             return true;
         from = at + 1;
     }

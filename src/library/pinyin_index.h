@@ -13,8 +13,9 @@ namespace nimbrel {
 // character takes a non-empty prefix of one of its readings, so "fy", "fany" and "fanyi" all
 // find "翻译", and a character with several readings ("行": xing, hang) answers to each. Latin
 // letters and digits in the text, and Chinese characters in the search, stand for themselves
-// ("aify" finds "AI翻译", "翻yi" finds "翻译"); spaces in the search are ignored, and any other
-// character of the text (punctuation, spaces) ends a match.
+// ("aify" finds "AI翻译", "翻yi" finds "翻译"), but at least one character must be spelled in
+// pinyin; spaces in the search are ignored, and any other character of the text (punctuation,
+// spaces) ends a match.
 //
 // The index keeps one key byte per character of the text: an ASCII letter or digit as itself,
 // a Chinese character as the first letter its readings share (MULTI when they differ), anything
@@ -48,7 +49,10 @@ private:
     void _record_keys(const OrderedJson& record);
     void _splice(std::size_t at, std::size_t old_size);
     bool _scan(std::size_t from, std::size_t end, char key, const std::vector<Unit>& query) const;
-    bool _match_at(std::size_t at, std::size_t end, const std::vector<Unit>& query, std::size_t q) const;
+    // Whether the text from `at` matches the search from unit `q`; a match must spell at least
+    // one Chinese character in pinyin (`spelled`: one did so far), or it is no pinyin match.
+    bool _match_at(std::size_t at, std::size_t end, const std::vector<Unit>& query, std::size_t q,
+                   bool spelled) const;
 
     bool _built = false;
     std::string _keys;

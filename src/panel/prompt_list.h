@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -23,8 +24,8 @@ struct PromptQuery {
 };
 
 // The panel's right-hand side: one card per prompt that the query selects, separated by rules,
-// then the "添加提示词" button; a note when a search finds nothing. Large lists get their cards
-// as they are scrolled (CardFeed). The cards' requests are passed on as signals.
+// then the "添加提示词" button; a note when a search finds nothing. The list has its full height
+// from the start, but cards are made as their places come into view (CardFeed). The cards' requests are passed on as signals.
 class PromptList : public QFrame {
     Q_OBJECT
 public:
@@ -47,10 +48,12 @@ Q_SIGNALS:
     void add_requested();
 
 private:
-    // Adds one card (with the rule before it unless it is the first) and passes its signals on.
-    void _add_card(const nlohmann::ordered_json& record, bool first);
-    // Adds the cards of these prompt ids at the end of the list (the feed's batches).
-    void _append_cards(const std::vector<std::string>& ids);
+    using Json = nlohmann::ordered_json;
+    // Inserts the card of prompt `id` (with the rule before it unless it is the first) at
+    // `index` of the list's layout and passes its signals on; returns the items inserted.
+    int _insert_card(const std::string& id, bool first, int index);
+    // The store's record with that id, or nullptr when it is gone.
+    const Json* _record_by_id(const std::string& id);
     // Adds what follows the cards: the stretch and the "添加提示词" button (centred when empty).
     void _finish_prompt_list(bool empty);
 
@@ -61,6 +64,8 @@ private:
     CardFeed* _card_feed = nullptr;
     bool _show_use_count = true;
     bool _searching = false;
+    // Where each id was in the store's list when last looked up.
+    std::unordered_map<std::string, std::size_t> _positions;
 };
 
 }  // namespace nimbrel

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <random>
 
 #include "library/data_manager.h"
 
@@ -86,6 +87,8 @@ private Q_SLOTS:
                                                  << QStringList({"xie notes", "AI写作", "重新写"});
         QTest::addRow("not across punctuation") << on << "zuoyou" << QStringList();
         QTest::addRow("no match") << on << "qwv" << QStringList();
+        // Spaces in the search are skipped only for pinyin: " xie" is no substring of "xie notes".
+        QTest::addRow("a match spells Chinese") << on << " xie" << QStringList({"AI写作", "重新写"});
         QTest::addRow("Chinese alone is no pinyin") << on << "翻" << QStringList({"翻译助手"});
         QTest::addRow("off: initials") << off << "fy" << QStringList();
         QTest::addRow("off: substring only") << off << "xie" << QStringList({"xie notes"});
@@ -121,6 +124,40 @@ private Q_SLOTS:
         store.data->delete_prompt("翻译助手");
         QCOMPARE(store.search("fy"), QStringList());
         QCOMPARE(store.search("rj"), QStringList({"日记"}));
+    }
+
+    // After any run of changes, pinyin search answers as an index built afresh from the file.
+    void index_matches_a_fresh_one_after_any_operation()
+    {
+        Store store(true);
+        std::mt19937 random(11);
+        const std::vector<std::string> words = {"翻译", "银行", "旅行", "AI", "写", "，", "重要", "x"};
+        const auto word = [&] { return words[random() % words.size()]; };
+        const QStringList needles = {"fy", "hang", "xing", "aix", "zy", "翻yi", "x"};
+        for (int step = 0; step < 60; ++step) {
+            const auto pick = [&] {
+                return store.data->prompts[random() % store.data->prompts.size()]["id"].get<std::string>();
+            };
+            const unsigned action = random() % 4;
+            if (action == 0 || store.data->prompts.empty())
+                store.data->add_prompt(word() + word(), "c", word() + word() + word());
+            else if (action == 1)
+                store.data->edit_prompt(pick(), word() + word(), "c", word());
+            else if (action == 2)
+                store.data->set_prompt_content(pick(), word() + word());
+            else
+                store.data->delete_prompt(pick());
+            DataManager fresh(store.data->data_file());
+            for (const QString& needle : needles) {
+                QStringList expected;
+                for (const Json* record : fresh.get_prompts(std::nullopt, needle.toStdString()))
+                    expected << QString::fromStdString((*record)["id"].get<std::string>());
+                QStringList got;
+                for (const Json* record : store.data->get_prompts(std::nullopt, needle.toStdString()))
+                    got << QString::fromStdString((*record)["id"].get<std::string>());
+                QCOMPARE(got, expected);
+            }
+        }
     }
 };
 
