@@ -92,6 +92,9 @@ int main(int argc, char** argv)
         << "const char* const SYLLABLES[] = {";
     for (std::size_t i = 0; i < syllables.size(); ++i)
         out << (i % 12 == 0 ? "\n    " : " ") << '"' << syllables[i] << "\",";
+    out << "\n};\nconst std::uint8_t SYLLABLE_LENGTHS[] = {";
+    for (std::size_t i = 0; i < syllables.size(); ++i)
+        out << (i % 24 == 0 ? "\n    " : " ") << syllables[i].size() << ",";
     out << "\n};\nconst std::size_t SYLLABLE_COUNT = " << syllables.size() << ";\n\n";
     std::ostringstream chars, starts, list;
     std::size_t at = 0, n = 0;

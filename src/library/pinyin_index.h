@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,11 +45,21 @@ private:
         std::uint16_t char_id = 0;  // or a Chinese character of it
     };
     static bool parse(std::string_view lower_needle, std::vector<Unit>& units);
+    // For each letter a, the letters that a character which can start with a is followed by
+    // somewhere in the record: a cheap test that most records fail for most searches.
+    using Pairs = std::array<std::uint32_t, 26>;
+    static constexpr std::uint32_t ALL_LETTERS = (1u << 26) - 1;
+    // The letters the second character of a match can start with, or ALL_LETTERS when the
+    // pairs cannot tell.
+    static std::uint32_t second_letters(const std::vector<Unit>& query);
 
     void _ensure(const std::vector<OrderedJson>& records);
     void _record_keys(const OrderedJson& record);
     void _splice(std::size_t at, std::size_t old_size);
-    bool _scan(std::size_t from, std::size_t end, char key, const std::vector<Unit>& query) const;
+    // Which key bytes may follow the first character of a match.
+    using NextKeys = std::array<bool, 256>;
+    bool _scan(std::size_t from, std::size_t end, char key, const std::vector<Unit>& query,
+               const NextKeys& next) const;
     // Whether the text from `at` matches the search from unit `q`; a match must spell at least
     // one Chinese character in pinyin (`spelled`: one did so far), or it is no pinyin match.
     bool _match_at(std::size_t at, std::size_t end, const std::vector<Unit>& query, std::size_t q,
@@ -58,9 +69,11 @@ private:
     std::string _keys;
     std::vector<std::uint16_t> _ids;
     std::vector<std::size_t> _starts;
+    std::vector<Pairs> _pairs;
     // One record's keys and ids while they are made.
     std::string _scratch_keys;
     std::vector<std::uint16_t> _scratch_ids;
+    Pairs _scratch_pairs{};
 };
 
 }  // namespace nimbrel

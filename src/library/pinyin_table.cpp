@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "library/pinyin_table_data.h"
 
 namespace nimbrel::pinyin {
 
@@ -40,18 +39,6 @@ CharId char_id(char32_t code_point)
     const std::uint32_t* last = first + pinyin_data::CHAR_COUNT;
     const std::uint32_t* found = std::lower_bound(first, last, static_cast<std::uint32_t>(code_point));
     return found != last && *found == code_point ? static_cast<CharId>(found - first + 1) : 0;
-}
-
-Readings readings(CharId id)
-{
-    const std::size_t i = id - 1u;
-    return {pinyin_data::READINGS + pinyin_data::READING_STARTS[i],
-            pinyin_data::READINGS + pinyin_data::READING_STARTS[i + 1]};
-}
-
-std::string_view syllable(std::uint16_t index)
-{
-    return pinyin_data::SYLLABLES[index];
 }
 
 }  // namespace nimbrel::pinyin

@@ -9,6 +9,7 @@
 namespace nimbrel::pinyin_data {
 
 extern const char* const SYLLABLES[];
+extern const std::uint8_t SYLLABLE_LENGTHS[];
 extern const std::size_t SYLLABLE_COUNT;
 extern const std::uint32_t CHARS[];
 extern const std::size_t CHAR_COUNT;
