@@ -14,11 +14,11 @@ namespace nimbrel {
 
 namespace {
 
-// A spacer as tall as `count` places of the card rhythm (the layout's spacing after it included).
+// A spacer as tall as `count` places of the card rhythm. A box layout puts no spacing before
+// an empty item such as a spacer, so the spacer takes that too.
 QSpacerItem* place_holder(std::size_t count)
 {
-    return new QSpacerItem(0, static_cast<int>(count) * CARD_PITCH - LIST_SPACING, QSizePolicy::Minimum,
-                           QSizePolicy::Fixed);
+    return new QSpacerItem(0, static_cast<int>(count) * CARD_PITCH, QSizePolicy::Minimum, QSizePolicy::Fixed);
 }
 
 }  // namespace

@@ -94,14 +94,21 @@ int PromptList::_insert_card(const std::string& id, bool first, int index)
 {
     const Json* record = _record_by_id(id);
     int items = 0;
+    // Shown at once: a layout counts a widget that is not shown yet as empty, and the list
+    // would be shorter than its places until it is.
+    const auto insert = [&](QWidget* widget) {
+        _inner->insertWidget(index + items++, widget);
+        widget->show();
+    };
     if (!first) {
-        _inner->insertWidget(index + items++, spacer_frame(CARD_GAP, "transparent", _widget));
-        _inner->insertWidget(index + items++, spacer_frame(CARD_RULE, palette::border, _widget));
-        _inner->insertWidget(index + items++, spacer_frame(CARD_GAP, "transparent", _widget));
+        insert(spacer_frame(CARD_GAP, "transparent", _widget));
+        insert(spacer_frame(CARD_RULE, palette::border, _widget));
+        insert(spacer_frame(CARD_GAP, "transparent", _widget));
     }
-    if (!record) {  // gone since the list was built: its place stays empty
-        _inner->insertItem(index + items++,
-                           new QSpacerItem(0, CARD_HEIGHT, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    if (!record) {  // gone since the list was built: its place stays empty (a spacer has no
+                    // spacing before it)
+        _inner->insertItem(index + items++, new QSpacerItem(0, CARD_HEIGHT + LIST_SPACING,
+                                                            QSizePolicy::Minimum, QSizePolicy::Fixed));
         return items;
     }
     auto* card = new PromptItem(*record, _show_use_count, _widget);
@@ -114,7 +121,7 @@ int PromptList::_insert_card(const std::string& id, bool first, int index)
     connect(card, &QWidget::customContextMenuRequested, this, [this, card, qid](const QPoint& pos) {
         Q_EMIT context_menu_requested(qid, card->mapToGlobal(pos));
     });
-    _inner->insertWidget(index + items++, card);
+    insert(card);
     return items;
 }
 
