@@ -285,6 +285,11 @@ BENCHMARK(BM_IncrementUse)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Search, no_match, "xyzzy")->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Search, no_match_chinese, "鲸鱼")->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Search, capitals, "Python")->Apply(sizes);
+// Latin letters are also read as pinyin (on by default): initials, full syllables, and letters
+// that spell nothing, which scan every record.
+BENCHMARK_CAPTURE(BM_Search, pinyin_initials, "fy")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Search, pinyin_syllables, "fanyi")->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Search, pinyin_no_match, "qxzw")->Apply(sizes);
 BENCHMARK(BM_ScanLimit)->Apply(sizes);
 BENCHMARK(BM_SearchAfterSave)->Apply(sizes);
 BENCHMARK(BM_FirstSearch)->Apply(sizes)->Iterations(3);
@@ -362,6 +367,11 @@ void print_ratios(const std::map<std::string, double>& ours, const DataManager::
                     " first search after an outside save %.3f ms\n",
                     get("BM_IncrementUse" + arg) * 1e3, get("BM_Search/no_match" + arg) * 1e3,
                     get("BM_ScanLimit" + arg) * 1e3, get("BM_SearchAfterSave" + arg) * 1e3);
+        std::printf("               pinyin search: initials %.3f ms, syllables %.3f ms,"
+                    " no match %.3f ms (< 5 ms)\n",
+                    get("BM_Search/pinyin_initials" + arg) * 1e3,
+                    get("BM_Search/pinyin_syllables" + arg) * 1e3,
+                    get("BM_Search/pinyin_no_match" + arg) * 1e3);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "base/crash_capture.h"
 #include "app/nimbrel_application.h"
 #include "app/single_instance.h"
+#include "ui/qt_translations.h"
 #include "ui/style.h"
 #include "ui/translucency.h"
 #include "app/tray_icon.h"
@@ -89,6 +90,8 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
         nimbrel::set_translucency_probe([probe = compositor.get()] { return probe->running(); });
     }
 
+    nimbrel::install_qt_translations(app);
+    nimbrel::apply_selection_palette(app);
     app.setWindowIcon(window_icon(paths));
     DataManager data(paths.DATA_FILE.toStdString());
 

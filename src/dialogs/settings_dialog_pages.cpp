@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -40,12 +39,7 @@ QString description_style()
 std::pair<QScrollArea*, QVBoxLayout*> SettingsDialog::_make_page()
 {
     auto* area = new QScrollArea(_stack);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-    area->verticalScrollBar()->setStyleSheet(scroll_bar_style());
-    area->viewport()->setAutoFillBackground(false);
+    make_plain_scroll_area(*area);
     auto* content = new QWidget(area);
     content->setObjectName(QStringLiteral("page"));
     content->setStyleSheet(QStringLiteral("QWidget#page { background: transparent; }"));

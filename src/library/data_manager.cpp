@@ -311,23 +311,36 @@ std::vector<const Json*> DataManager::get_prompts(const std::optional<std::strin
 {
     const bool by_category = category && !category->empty();
     const std::string needle = search.empty() ? std::string() : nimbrel::lower_utf8(search);
-    const bool alpha = sort_by == "alpha";
     const std::vector<char> matched =
         needle.empty() ? std::vector<char>() : _index.matches(_prompts, needle);
+    // Prompts that spell the search in pinyin come after those that contain it.
+    const std::vector<char> by_pinyin = !needle.empty() && nimbrel::Settings(settings).pinyin_search()
+                                            ? _index.pinyin_matches(_prompts, needle, matched)
+                                            : std::vector<char>();
     std::vector<std::size_t> found;
+    std::vector<std::size_t> found_by_pinyin;
     found.reserve(_prompts.size());
     for (std::size_t i = 0; i < _prompts.size(); ++i) {
         const Json& record = _prompts[i];
-        if (!record.is_object() || (!needle.empty() && !matched[i]))
+        const bool spelled = !by_pinyin.empty() && by_pinyin[i];
+        if (!record.is_object() || (!needle.empty() && !matched[i] && !spelled))
             continue;
         if (by_category && !nimbrel::PromptRecord(record).in_category(*category))
             continue;
-        found.push_back(i);
+        (spelled ? found_by_pinyin : found).push_back(i);
     }
 
     std::vector<const Json*> result;
-    result.reserve(found.size());
-    if (alpha) {
+    result.reserve(found.size() + found_by_pinyin.size());
+    _sort_into(found, sort_by, result);
+    _sort_into(found_by_pinyin, sort_by, result);
+    return result;
+}
+
+void DataManager::_sort_into(const std::vector<std::size_t>& found, const std::string& sort_by,
+                             std::vector<const Json*>& result)
+{
+    if (sort_by == "alpha") {
         std::vector<std::pair<std::string_view, std::size_t>> keyed;
         keyed.reserve(found.size());
         for (const std::size_t i : found)
@@ -336,7 +349,7 @@ std::vector<const Json*> DataManager::get_prompts(const std::optional<std::strin
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& entry : keyed)
             result.push_back(&_prompts[entry.second]);
-        return result;
+        return;
     }
     const char* key = sort_by == "frequency" ? "use_count" : "created_at";
     std::vector<std::pair<long double, std::size_t>> keyed;
@@ -347,5 +360,4 @@ std::vector<const Json*> DataManager::get_prompts(const std::optional<std::strin
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& entry : keyed)
         result.push_back(&_prompts[entry.second]);
-    return result;
 }

@@ -81,6 +81,9 @@ private:
     std::size_t _position(const std::string& pid) const;
     void _load_file(bool& migrated);
     void _write();
+    // Appends the records at these positions to `result` in the order `sort_by`.
+    void _sort_into(const std::vector<std::size_t>& found, const std::string& sort_by,
+                    std::vector<const Json*>& result);
 
     std::vector<Json> _prompts;
     nimbrel::DataFile _file;

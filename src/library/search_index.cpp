@@ -28,6 +28,7 @@ void record_text(const OrderedJson& record, std::string& out)
 
 void SearchIndex::reset()
 {
+    _pinyin.reset();
     _built = false;
     std::string().swap(_corpus);
     std::vector<std::size_t>().swap(_starts);
@@ -60,6 +61,7 @@ void SearchIndex::_splice(std::size_t at, std::size_t old_size, const std::strin
 
 void SearchIndex::inserted(const std::vector<OrderedJson>& records, std::size_t at)
 {
+    _pinyin.inserted(records, at);
     if (!_built)
         return;
     _starts.insert(_starts.begin() + static_cast<std::ptrdiff_t>(at), _starts[at]);
@@ -69,6 +71,7 @@ void SearchIndex::inserted(const std::vector<OrderedJson>& records, std::size_t 
 
 void SearchIndex::changed(const std::vector<OrderedJson>& records, std::size_t at)
 {
+    _pinyin.changed(records, at);
     if (!_built)
         return;
     record_text(records[at], _scratch);
@@ -77,6 +80,7 @@ void SearchIndex::changed(const std::vector<OrderedJson>& records, std::size_t a
 
 void SearchIndex::erased(std::size_t at)
 {
+    _pinyin.erased(at);
     if (!_built)
         return;
     _splice(at, _starts[at + 1] - _starts[at], std::string());
@@ -98,6 +102,13 @@ std::vector<char> SearchIndex::matches(const std::vector<OrderedJson>& records,
         found[record] = 1;
     }
     return found;
+}
+
+std::vector<char> SearchIndex::pinyin_matches(const std::vector<OrderedJson>& records,
+                                              std::string_view lower_needle,
+                                              const std::vector<char>& skip)
+{
+    return _pinyin.matches(records, lower_needle, skip);
 }
 
 std::string_view SearchIndex::lower_name(const std::vector<OrderedJson>& records, std::size_t at)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/json_writer.h"
+#include "library/pinyin_index.h"
 
 namespace nimbrel {
 
@@ -27,6 +28,10 @@ public:
     // For each record, whether `lower_needle` (already lower-cased, not empty) occurs in its
     // name, content or one of its tags.
     std::vector<char> matches(const std::vector<OrderedJson>& records, std::string_view lower_needle);
+    // For each record not marked in `skip`, whether its name or content spells `lower_needle`
+    // in pinyin (PinyinIndex).
+    std::vector<char> pinyin_matches(const std::vector<OrderedJson>& records,
+                                     std::string_view lower_needle, const std::vector<char>& skip);
     // The lower-cased name of record `at`.
     std::string_view lower_name(const std::vector<OrderedJson>& records, std::size_t at);
 
@@ -39,6 +44,7 @@ private:
     std::string _corpus;
     std::vector<std::size_t> _starts;
     std::string _scratch;
+    PinyinIndex _pinyin;
 };
 
 }  // namespace nimbrel

@@ -66,7 +66,7 @@ const std::vector<LinkRecord> DEFAULT_AI_LINKS = {
     {"Kimi", "https://kimi.moonshot.cn/"},
 };
 
-const std::array<SettingRow, 12> SETTINGS = {{
+const std::array<SettingRow, 13> SETTINGS = {{
     text_row("hotkey", DEFAULT_HOTKEY),
     {"zoom", SettingType::Number, true, WrongType::AsDefault, "", false, 1.0, ZOOM_MIN, ZOOM_MAX},
     flag_row("show_use_count", true),
@@ -79,6 +79,8 @@ const std::array<SettingRow, 12> SETTINGS = {{
     optional_text_row("custom_hotkey_combo"),
     optional_text_row("custom_hotkey_label"),
     {"paste_keys", SettingType::TextMap, false, WrongType::SkipBadEntries, "", false, 0, NO_RANGE, NO_RANGE},
+    // Written only once changed, so that files of earlier versions stay as they were.
+    {"pinyin_search", SettingType::Flag, false, WrongType::AsDefault, "", true, 0, NO_RANGE, NO_RANGE},
 }};
 
 const SettingRow* find_setting(std::string_view key)
@@ -210,6 +212,11 @@ bool Settings::lightning_enabled() const
     return flag("lightning_enabled");
 }
 
+bool Settings::pinyin_search() const
+{
+    return flag("pinyin_search");
+}
+
 std::optional<std::string> Settings::custom_hotkey_combo() const
 {
     return text("custom_hotkey_combo");
@@ -275,6 +282,11 @@ void SettingsWriter::set_snap_enabled(bool on)
 void SettingsWriter::set_lightning_enabled(bool on)
 {
     _map["lightning_enabled"] = on;
+}
+
+void SettingsWriter::set_pinyin_search(bool on)
+{
+    _map["pinyin_search"] = on;
 }
 
 void SettingsWriter::set_custom_hotkey_combo(const std::string& combo)

@@ -54,7 +54,7 @@ inline constexpr double ZOOM_MIN = 0.5;
 inline constexpr double ZOOM_MAX = 8.0;
 
 // Every setting, in the file's default order.
-extern const std::array<SettingRow, 12> SETTINGS;
+extern const std::array<SettingRow, 13> SETTINGS;
 
 // The row of `key`, or nullptr.
 const SettingRow* find_setting(std::string_view key);
@@ -81,6 +81,8 @@ public:
     bool large_font() const { return font_size() == "large"; }
     bool snap_enabled() const;
     bool lightning_enabled() const;
+    // A search in Latin letters also finds Chinese names and contents by their pinyin.
+    bool pinyin_search() const;
     std::optional<std::string> custom_hotkey_combo() const;
     std::optional<std::string> custom_hotkey_label() const;
     // Window class -> combination string of the keys that paste in such windows, in stored
@@ -113,6 +115,7 @@ public:
     void set_font_size(const std::string& size);
     void set_snap_enabled(bool on);
     void set_lightning_enabled(bool on);
+    void set_pinyin_search(bool on);
     void set_custom_hotkey_combo(const std::string& combo);
     void set_custom_hotkey_label(const std::string& label);
     void set_paste_keys(const std::vector<std::pair<std::string, std::string>>& keys);

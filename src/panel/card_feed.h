@@ -8,35 +8,40 @@
 
 class QScrollArea;
 class QTimer;
+class QVBoxLayout;
 
 namespace nimbrel {
 
-// Fills the prompt list as it is scrolled, so that a rebuild of a library of thousands costs
-// about what one of a hundred does: the caller makes the cards of the first screens at once, and
-// the feed asks for the next batch whenever the list shows less than a screen beyond what is
-// visible. The prompts are remembered by id, because the store's records may move meanwhile.
+// Keeps a long prompt list cheap and whole: the list is laid out at its full height from the
+// start (every card's place is known from the card rhythm), but a card is made only when its
+// place comes into view; the places of cards not yet made are held by spacers. So the scroll
+// bar always spans the whole list, a drag anywhere shows the cards there at once, and a rebuild
+// of thousands of prompts costs about what one of a screenful does. The prompts are remembered
+// by id, because the store's records may move meanwhile.
 class CardFeed : public QObject {
     Q_OBJECT
 public:
-    using Append = std::function<void(const std::vector<std::string>& ids)>;
-    using Finish = std::function<void()>;
+    // Inserts the card of prompt `id`, at `place` of the list, (with the rule before it unless
+    // `first`) into the list's layout at `index`, always the height of one place of the card
+    // rhythm; returns how many layout items it inserted.
+    using MakeCard = std::function<int(std::size_t place, const std::string& id, bool first, int index)>;
 
-    // `append` adds the cards of the given ids at the end of the list; `finish` adds what
-    // follows the last card.
-    CardFeed(QScrollArea* area, Append append, Finish finish, QObject* parent = nullptr);
+    CardFeed(QScrollArea* area, QVBoxLayout* inner, MakeCard make, QObject* parent = nullptr);
 
     // How many cards cover a viewport of the given height.
     static int cards_per_screen(int viewport_height);
 
-    // Starts a new list of `ids`, whose first `made` already have their cards. Calls `finish`
-    // at once when that is all of them.
+    // Starts a new list of `ids` in the emptied layout: makes the first `made` cards (at least
+    // one) and holds the places of the rest. The caller adds what follows the cards.
     void start(std::vector<std::string> ids, std::size_t made);
-    // Forgets the current list without finishing it.
+    // Forgets the current list (its layout is being emptied).
     void stop();
-    std::size_t remaining() const { return _ids.size() - _next; }
+    std::size_t remaining() const { return _ids.size() - _made_count; }
 
-    // Adds one batch if the visible end of the list is near the last card made.
+    // Makes the cards whose places are in view or within a screen of it.
     void fill();
+    // Makes the card at `place` now, wherever it is (the keyboard's selection goes there).
+    void make(std::size_t place);
     // Makes the cards of the first `count` ids at once (for a card the keyboard goes to).
     void feed_to(std::size_t count);
 
@@ -44,16 +49,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A run of places in the layout: made cards, or one spacer holding places [from, to).
+    struct Run {
+        std::size_t from;
+        std::size_t to;
+        bool made;
+        int items;  // layout items it takes
+    };
+    void _make(std::size_t place);
     void _schedule_fill();
     // Makes the cards of the next `count` ids, and finishes the list after the last.
     void _append_next(std::size_t count);
 
     QScrollArea* _area;
-    Append _append;
-    Finish _finish;
+    QVBoxLayout* _inner;
+    MakeCard _make_card;
     std::vector<std::string> _ids;
-    std::size_t _next = 0;
-    // Coalesces the scroll and layout changes into one check after they have been handled, so
+    std::vector<Run> _runs;
+    std::size_t _made_count = 0;
+    // Layout changes (a resize, a new range) are checked once after they have been handled, so
     // that cards are never added from inside a layout pass.
     QTimer* _check = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "panel/panel_toolbar.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -12,6 +13,19 @@
 #include "ui/style.h"
 
 namespace nimbrel {
+
+namespace {
+
+void sync_hover(QWidget* button)
+{
+    const bool under = button->isVisible() && button->rect().contains(button->mapFromGlobal(QCursor::pos()));
+    if (button->testAttribute(Qt::WA_UnderMouse) == under)
+        return;
+    button->setAttribute(Qt::WA_UnderMouse, under);
+    button->update();
+}
+
+}  // namespace
 
 PanelToolbar::PanelToolbar(QWidget* parent) : QFrame(parent)
 {
@@ -33,9 +47,10 @@ PanelToolbar::PanelToolbar(QWidget* parent) : QFrame(parent)
     _input->setMaximumWidth(220);
     _input->setStyleSheet(
         QStringLiteral("QLineEdit { padding: 6px 12px; border: 1px solid %1; border-radius: 8px;"
-                       " font-size: 15px; color: %2; background: %3; }"
+                       " font-size: 15px; color: %2; background: %3; %5 }"
                        "QLineEdit:focus { border: 1px solid %4; background: white; }")
-            .arg(palette::border, palette::text, palette::accent_light, palette::accent));
+            .arg(palette::border, palette::text, palette::accent_light, palette::accent,
+                 selection_colours()));
     _input->hide();
     connect(_input, &QLineEdit::textChanged, this, &PanelToolbar::search_edited);
     _input->installEventFilter(this);
@@ -55,6 +70,10 @@ PanelToolbar::PanelToolbar(QWidget* parent) : QFrame(parent)
         sort_menu->addAction(label, this, [this, sort_key] { Q_EMIT sort_chosen(sort_key); });
     }
     _sort->setMenu(sort_menu);
+    // The open menu holds the pointer, so the button never hears it leave; once the menu has
+    // closed, the button looks hovered only if the pointer is still on it.
+    connect(sort_menu, &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(0, _sort, [button = _sort] { sync_hover(button); }); });
 
     _settings = _tool(QStringLiteral("settings"), QStringLiteral("设置"));
     connect(_settings, &QToolButton::clicked, this, &PanelToolbar::settings_clicked);

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string_view>
@@ -34,7 +36,6 @@ QFrame* spacer_frame(int height, const char* background, QWidget* parent)
     auto* frame = new QFrame(parent);
     frame->setFixedHeight(height);
     frame->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(QLatin1String(background)));
-    frame->show();  // at once rather than from the event loop: see _show_selection
     return frame;
 }
 
@@ -54,16 +55,19 @@ PromptList::PromptList(DataManager& data, QWidget* parent) : QFrame(parent), _da
     _area = make_list_area(this, _widget);
     layout->addWidget(_area);
     _card_feed = new CardFeed(
-        _area, [this](const std::vector<std::string>& ids) { _append_cards(ids); },
-        [this] { _finish_prompt_list(false); }, this);
+        _area, _inner,
+        [this](std::size_t place, const std::string& id, bool first, int index) {
+            return _insert_card(place, id, first, index);
+        },
+        this);
 }
 
 void PromptList::_build_prompts(const PromptQuery& query, int min_viewport)
 {
-    clear_layout(_inner);
     _card_feed->stop();
-    _cards.clear();
-    _ids.clear();
+    clear_layout(_inner);
+    // A new list starts at its top, whatever the last one was scrolled to.
+    _area->verticalScrollBar()->setValue(0);
 
     std::optional<std::string> category;
     if (query.category)
@@ -73,72 +77,89 @@ void PromptList::_build_prompts(const PromptQuery& query, int min_viewport)
     _show_use_count = Settings(_data.settings).show_use_count();
     _searching = !query.search.isEmpty();
     _selection.reset(static_cast<int>(found.size()));
+    _ids.clear();
     _ids.reserve(found.size());
     for (const Json* record : found)
         _ids.push_back(nimbrel::to_qstring(PromptRecord(*record).id()));
+    _cards.assign(found.size(), nullptr);
 
     if (found.empty()) {
         _finish_prompt_list(true);
         return;
     }
-    // The first screen at once; the feed adds the next one right after the panel is laid out
-    // and more as the list is scrolled.
+    // The first screen at once; the feed holds the places of the rest and makes their cards as
+    // they come into view.
     const int viewport = std::max(_area->viewport()->height(), min_viewport);
-    const std::size_t made =
-        std::min(found.size(), static_cast<std::size_t>(CardFeed::cards_per_screen(viewport)));
-    for (std::size_t i = 0; i < made; ++i)
-        _add_card(*found[i], i == 0);
     std::vector<std::string> ids;
     ids.reserve(found.size());
     for (const Json* record : found)
         ids.push_back(id_of(*record));
-    _card_feed->start(std::move(ids), made);
+    _card_feed->start(std::move(ids), static_cast<std::size_t>(CardFeed::cards_per_screen(viewport)));
+    _finish_prompt_list(false);
 }
 
-void PromptList::_add_card(const Json& record, bool first)
+int PromptList::_insert_card(std::size_t place, const std::string& id, bool first, int index)
 {
+    const Json* record = _record_by_id(id);
+    int items = 0;
+    // Shown at once: a layout counts a widget that is not shown yet as empty, and the list
+    // would be shorter than its places until it is.
+    const auto insert = [&](QWidget* widget) {
+        _inner->insertWidget(index + items++, widget);
+        widget->show();
+    };
     if (!first) {
-        _inner->addWidget(spacer_frame(CARD_GAP, "transparent", _widget));
-        _inner->addWidget(spacer_frame(CARD_RULE, palette::border, _widget));
-        _inner->addWidget(spacer_frame(CARD_GAP, "transparent", _widget));
+        insert(spacer_frame(CARD_GAP, "transparent", _widget));
+        insert(spacer_frame(CARD_RULE, palette::border, _widget));
+        insert(spacer_frame(CARD_GAP, "transparent", _widget));
     }
-    auto* card = new PromptItem(record, _show_use_count, _widget);
+    if (!record) {  // gone since the list was built: its place stays empty (a spacer has no
+                    // spacing before it)
+        _inner->insertItem(index + items++, new QSpacerItem(0, CARD_HEIGHT + LIST_SPACING,
+                                                            QSizePolicy::Minimum, QSizePolicy::Fixed));
+        return items;
+    }
+    auto* card = new PromptItem(*record, _show_use_count, _widget);
     connect(card, &PromptItem::use_requested, this, &PromptList::use_requested);
     connect(card, &PromptItem::preview_requested, this, &PromptList::preview_requested);
     connect(card, &PromptItem::preview_hide_requested, this, &PromptList::preview_hide_requested);
     connect(card, &PromptItem::edit_requested, this, &PromptList::edit_requested);
     card->setContextMenuPolicy(Qt::CustomContextMenu);
-    const QString id = nimbrel::to_qstring(id_of(record));
-    connect(card, &QWidget::customContextMenuRequested, this, [this, card, id](const QPoint& pos) {
-        Q_EMIT context_menu_requested(id, card->mapToGlobal(pos));
+    const QString qid = nimbrel::to_qstring(id);
+    connect(card, &QWidget::customContextMenuRequested, this, [this, card, qid](const QPoint& pos) {
+        Q_EMIT context_menu_requested(qid, card->mapToGlobal(pos));
     });
-    _inner->addWidget(card);
-    card->show();
-    _cards.append(card);
+    insert(card);
+    if (place < _cards.size()) {
+        _cards[place] = card;
+        card->set_selected(_selection.current() == static_cast<int>(place));
+    }
+    return items;
 }
 
-void PromptList::_append_cards(const std::vector<std::string>& ids)
+const PromptList::Json* PromptList::_record_by_id(const std::string& id)
 {
-    std::unordered_map<std::string_view, const Json*> by_id;
-    by_id.reserve(_data.prompts.size());
-    for (const Json& record : _data.prompts) {
-        const std::string_view id = PromptRecord(record).id();
-        if (!id.empty())
-            by_id.emplace(id, &record);
+    const std::vector<Json>& records = _data.prompts;
+    const auto valid = [&](std::size_t at) { return at < records.size() && id_of(records[at]) == id; };
+    auto it = _positions.find(id);
+    if (it == _positions.end() || !valid(it->second)) {
+        // The store's list changed since the positions were taken: take them again.
+        _positions.clear();
+        for (std::size_t at = 0; at < records.size(); ++at)
+            _positions.emplace(id_of(records[at]), at);
+        it = _positions.find(id);
+        if (it == _positions.end() || !valid(it->second))
+            return nullptr;
     }
-    for (const std::string& id : ids) {
-        const auto it = by_id.find(id);
-        if (it != by_id.end())  // gone since the list was built: nothing to show
-            _add_card(*it->second, false);
-    }
+    return &records[it->second];
 }
 
 void PromptList::move_selection(int step)
 {
     const std::optional<int> before = _selection.current();
     _selection.move(step);
-    if (before && *before < _cards.size())
-        _cards[*before]->set_selected(false);
+    if (before && static_cast<std::size_t>(*before) < _cards.size() && _cards[static_cast<std::size_t>(*before)])
+        _cards[static_cast<std::size_t>(*before)]->set_selected(false);
     _show_selection();
 }
 
@@ -160,18 +181,17 @@ void PromptList::focus_cards()
 void PromptList::_show_selection()
 {
     const std::optional<int> index = _selection.current();
-    if (!index)
+    if (!index || static_cast<std::size_t>(*index) >= _cards.size())
         return;
-    if (*index >= _cards.size())
-        _card_feed->feed_to(static_cast<std::size_t>(*index) + 1);
-    if (*index >= _cards.size())
+    const auto place = static_cast<std::size_t>(*index);
+    if (!_cards[place])
+        _card_feed->make(place);
+    PromptItem* card = _cards[place];
+    if (!card)
         return;  // gone from the store since the list was built
-    PromptItem* card = _cards[*index];
     card->set_selected(true);
-    // Cards just made have no place yet: lay the list out before scrolling to one (the cards
-    // are shown as they are made, so the layout counts them at once).
+    // A card just made may have no geometry yet: lay the list out before scrolling to it.
     _inner->activate();
-    _widget->resize(_widget->width(), std::max(_widget->height(), _inner->sizeHint().height()));
     _area->ensureWidgetVisible(card, 0, LIST_MARGIN);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QFrame>
-#include <QList>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -27,8 +27,8 @@ struct PromptQuery {
 };
 
 // The panel's right-hand side: one card per prompt that the query selects, separated by rules,
-// then the "添加提示词" button; a note when a search finds nothing. Large lists get their cards
-// as they are scrolled (CardFeed). The cards' requests are passed on as signals.
+// then the "添加提示词" button; a note when a search finds nothing. The list has its full height
+// from the start, but cards are made as their places come into view (CardFeed). The cards' requests are passed on as signals.
 class PromptList : public QFrame {
     Q_OBJECT
 public:
@@ -43,7 +43,7 @@ public:
     void _build_prompts(const PromptQuery& query, int min_viewport);
 
     // The keyboard's selection: moves it by `step` (+1 down, -1 up), marks the card and scrolls
-    // the list to it (making the cards up to it if the feed has not yet).
+    // the list to it (making its card if the feed has not yet).
     void move_selection(int step);
     // The index of the selected card, if any (a rebuild clears it).
     std::optional<int> selected_index() const { return _selection.current(); }
@@ -51,8 +51,6 @@ public:
     std::optional<QString> chosen_id() const;
     // Gives the list the keyboard focus, selecting the first card if none is.
     void focus_cards();
-    // The cards made so far, in list order.
-    const QList<PromptItem*>& cards() const { return _cards; }
 
 Q_SIGNALS:
     void use_requested(const QString& id);
@@ -63,10 +61,12 @@ Q_SIGNALS:
     void add_requested();
 
 private:
-    // Adds one card (with the rule before it unless it is the first) and passes its signals on.
-    void _add_card(const nlohmann::ordered_json& record, bool first);
-    // Adds the cards of these prompt ids at the end of the list (the feed's batches).
-    void _append_cards(const std::vector<std::string>& ids);
+    using Json = nlohmann::ordered_json;
+    // Inserts the card of prompt `id` (with the rule before it unless it is the first) at
+    // `index` of the list's layout and passes its signals on; returns the items inserted.
+    int _insert_card(std::size_t place, const std::string& id, bool first, int index);
+    // The store's record with that id, or nullptr when it is gone.
+    const Json* _record_by_id(const std::string& id);
     // Adds what follows the cards: the stretch and the "添加提示词" button (centred when empty).
     void _finish_prompt_list(bool empty);
     // Marks the selected card and scrolls it into view.
@@ -79,9 +79,11 @@ private:
     CardFeed* _card_feed = nullptr;
     bool _show_use_count = true;
     bool _searching = false;
-    // Every prompt the query found, in list order; the cards made for the first of them.
+    // Where each id was in the store's list when last looked up.
+    std::unordered_map<std::string, std::size_t> _positions;
+    // Every prompt the query found, in list order, and the card of each place once it is made.
     std::vector<QString> _ids;
-    QList<PromptItem*> _cards;
+    std::vector<PromptItem*> _cards;
     CardSelection _selection;
 };
 

@@ -156,9 +156,9 @@ void PreviewPopup::_build()
     _editor->setAcceptRichText(false);
     _editor->setStyleSheet(
         QStringLiteral("QTextEdit { border: 1px solid %1; border-radius: 8px; padding: 12px;"
-                       " font-size: 14px; color: %2; background: white; }"
+                       " font-size: 14px; color: %2; background: white; %4 }"
                        "QTextEdit:focus { border-color: %3; }")
-            .arg(palette::border, palette::text, palette::accent));
+            .arg(palette::border, palette::text, palette::accent, selection_colours()));
     edit_layout->addWidget(_editor, 1);
     auto* button_row = new QHBoxLayout;
     button_row->setSpacing(10);

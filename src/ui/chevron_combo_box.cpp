@@ -1,7 +1,10 @@
 #include "ui/chevron_combo_box.h"
 
+#include <QListView>
+#include <algorithm>
 #include <QPainter>
 #include <QPolygonF>
+#include <QStyledItemDelegate>
 
 #include "ui/style.h"
 
@@ -11,16 +14,48 @@ ChevronComboBox::ChevronComboBox(QWidget* parent, bool accent_focus) : QComboBox
 {
     setEditable(false);
     setCursor(Qt::PointingHandCursor);
-    // The field look frames the whole box; the chevron is drawn by the box itself.
-    QString style = QStringLiteral("QComboBox::drop-down { border: none; width: 32px; }"
-                                   "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
-                                   "QComboBox QAbstractItemView { border: 1px solid %1; outline: none;"
-                                   " background: white; selection-background-color: %2;"
-                                   " selection-color: %3; padding: 4px; }")
-                        .arg(palette::border, palette::accent_light, palette::text);
+    // The drop-down list wears the menu look: a list view with a styled delegate (the default
+    // one ignores item rules), on a frameless, translucent popup so that its corners are round.
+    auto* list = new QListView(this);
+    list->setMouseTracking(true);
+    setView(list);
+    setItemDelegate(new QStyledItemDelegate(this));
+    // Set on the list itself: given to the box, the rules never reached its popup.
+    list->setStyleSheet(
+        QStringLiteral("QListView { background: %1; border: 1px solid %2; border-radius: 10px;"
+                       " padding: 6px; outline: none; }"
+                       "QListView::item { padding: 8px 24px; border-radius: 6px; font-size: 15px;"
+                       " color: %3; background: transparent; }"
+                       "QListView::item:hover, QListView::item:selected { background: %4; color: %3; }")
+            .arg(palette::bg, palette::border, palette::text, palette::accent_light));
+    QWidget* popup = view()->window();
+    popup->setWindowFlags(popup->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    popup->setAttribute(Qt::WA_TranslucentBackground);
+    popup->setStyleSheet(QStringLiteral("QFrame { background: transparent; border: none; }"));
+    // The field look frames the whole box, without a focus rectangle; the chevron is drawn by
+    // the box itself.
+    QString style = QStringLiteral("QComboBox { combobox-popup: 0; outline: none; }"
+                                   "QComboBox::drop-down { border: none; width: 32px; }"
+                                   "QComboBox::down-arrow { image: none; width: 0; height: 0; }");
     if (accent_focus)
         style += QStringLiteral("QComboBox:focus { border: 1px solid %1; }").arg(palette::accent);
+    else
+        style += QStringLiteral("QComboBox:focus { border: 1px solid %1; }").arg(palette::border);
     setStyleSheet(style);
+}
+
+void ChevronComboBox::showPopup()
+{
+    QComboBox::showPopup();
+    // Qt sizes the popup without the list's padding: grow it to hold the entries it shows.
+    QAbstractItemView* list = view();
+    QWidget* popup = list->window();
+    int rows = 0;
+    for (int i = 0; i < std::min(count(), maxVisibleItems()); ++i)
+        rows += list->sizeHintForRow(i);
+    const int needed = rows + (list->height() - list->viewport()->height()) + (popup->height() - list->height());
+    if (popup->height() < needed)
+        popup->resize(popup->width(), needed);
 }
 
 void ChevronComboBox::paintEvent(QPaintEvent* event)

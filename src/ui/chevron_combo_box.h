@@ -10,6 +10,8 @@ class ChevronComboBox : public QComboBox {
 public:
     explicit ChevronComboBox(QWidget* parent = nullptr, bool accent_focus = false);
 
+    void showPopup() override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

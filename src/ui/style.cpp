@@ -1,5 +1,10 @@
 #include "ui/style.h"
 
+#include <QApplication>
+#include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
+
 namespace nimbrel {
 
 QString menu_style()
@@ -24,6 +29,17 @@ QString scroll_bar_style()
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none;"
         " background: none; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
+}
+
+void make_plain_scroll_area(QScrollArea& area)
+{
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setFrameShape(QFrame::NoFrame);
+    area.setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    // Set on the bar itself: given to the area, the look never reached the bar.
+    area.verticalScrollBar()->setStyleSheet(scroll_bar_style());
+    area.viewport()->setAutoFillBackground(false);
 }
 
 QString primary_button_style()
@@ -51,9 +67,24 @@ QString text_field_style()
     return QStringLiteral(
                "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox { padding: 10px 14px;"
                " border: 1px solid %1; border-radius: 8px; font-size: 15px; background: white;"
-               " color: %2; }"
+               " color: %2; %4 }"
                "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid %3; }")
-        .arg(palette::border, palette::text, palette::accent);
+        .arg(palette::border, palette::text, palette::accent, selection_colours());
+}
+
+QString selection_colours()
+{
+    return QStringLiteral("selection-background-color: %1; selection-color: white;").arg(palette::accent);
+}
+
+void apply_selection_palette(QApplication& app)
+{
+    QPalette colours = app.palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Highlight, QColor(palette::accent));
+        colours.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    app.setPalette(colours);
 }
 
 }  // namespace nimbrel

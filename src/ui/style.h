@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QApplication;
+class QScrollArea;
+
 // The palette and the looks that several windows share. Every colour of the interface is taken
 // from here by name.
 namespace nimbrel {
@@ -31,10 +34,18 @@ QString menu_style();
 inline constexpr int MENU_RADIUS = 10;
 // Vertical scroll bars of the sidebar, the prompt list and the settings pages.
 QString scroll_bar_style();
+// A frameless, transparent scroll area that resizes its content to its width, never shows a
+// horizontal bar, and whose vertical bar has the look above.
+void make_plain_scroll_area(QScrollArea& area);
 // Dialog buttons of the card dialogs (40 high: CardDialog::make_*_button fixes the height).
 QString primary_button_style();
 QString secondary_button_style();
 // Single-line and multi-line text fields and combo boxes of the card dialogs.
 QString text_field_style();
+// The colours of selected text in a field (a style sheet declaration, for a field's own rule).
+QString selection_colours();
+// Selected text everywhere, Qt's own dialogs included, in the palette's colours rather than the
+// platform's.
+void apply_selection_palette(QApplication& app);
 
 }  // namespace nimbrel

@@ -546,10 +546,11 @@ private Q_SLOTS:
     }
 
     // A long run of operations in a fixed pseudo-random order; after each, every search gives
-    // what a plain scan of the records gives.
+    // what a plain scan of the records gives. (Without the pinyin matches, which test_pinyin_search
+    // checks against a fresh index.)
     void search_matches_a_plain_scan_after_any_operation()
     {
-        Fixture fixture;
+        Fixture fixture(Json{{"settings", {{"pinyin_search", false}}}});
         auto store = fixture.open();
         std::mt19937 random(7);
         const std::vector<std::string> words = {"Apple", "pie", "苹果", "ÉTÉ", "x", "", "apple pie", "Kiwi"};

@@ -39,6 +39,8 @@ OrderedJson read(const Settings& settings, const std::string& key)
         return settings.snap_enabled();
     if (key == "lightning_enabled")
         return settings.lightning_enabled();
+    if (key == "pinyin_search")
+        return settings.pinyin_search();
     if (key == "custom_hotkey_combo")
         return optional_json(settings.custom_hotkey_combo());
     if (key == "custom_hotkey_label")
@@ -133,6 +135,8 @@ private Q_SLOTS:
         QTest::addRow("snap_enabled wrong") << "snap_enabled" << "null" << "true";
         QTest::addRow("lightning_enabled right") << "lightning_enabled" << "true" << "true";
         QTest::addRow("lightning_enabled wrong") << "lightning_enabled" << R"("true")" << "false";
+        QTest::addRow("pinyin_search right") << "pinyin_search" << "false" << "false";
+        QTest::addRow("pinyin_search wrong") << "pinyin_search" << "0" << "true";
         QTest::addRow("custom_hotkey_combo right") << "custom_hotkey_combo" << R"("ctrl+shift+a")"
                                                    << R"("ctrl+shift+a")";
         QTest::addRow("custom_hotkey_combo wrong") << "custom_hotkey_combo" << "7" << "null";
@@ -222,6 +226,7 @@ private Q_SLOTS:
         writer.set_custom_hotkey_combo("ctrl+q");
         writer.set_custom_hotkey_label("Ctrl+Q");
         writer.set_paste_keys({{"kitty", "<ctrl>+v"}});
+        writer.set_pinyin_search(false);
         QCOMPARE(writer.hotkey(), std::string("middle_click"));
         QCOMPARE(writer.zoom(), 1.09);
         QVERIFY(!writer.show_use_count());
@@ -234,6 +239,7 @@ private Q_SLOTS:
         QCOMPARE(writer.custom_hotkey_combo().value_or(""), std::string("ctrl+q"));
         QCOMPARE(writer.custom_hotkey_label().value_or(""), std::string("Ctrl+Q"));
         QVERIFY((writer.paste_keys() == std::vector<std::pair<std::string, std::string>>{{"kitty", "<ctrl>+v"}}));
+        QVERIFY(!writer.pinyin_search());
         for (const nimbrel::SettingRow& row : nimbrel::SETTINGS)
             QVERIFY2(map.contains(row.key), row.key);
         QCOMPARE(map.size(), nimbrel::SETTINGS.size());

@@ -317,8 +317,9 @@ private Q_SLOTS:
         QVERIFY2(first > 0 && first < 40, qPrintable(QString::number(first)));
 
         QScrollBar* bar = f.p->prompt_area()->verticalScrollBar();
+        // Scrolled through screen by screen, as a reader does.
         for (int round = 0; round < 200 && cards_of(*f.p).size() < 60; ++round) {
-            bar->setValue(bar->maximum());
+            bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
             QCoreApplication::processEvents();
         }
         const QList<PromptItem*> cards = cards_of(*f.p);
@@ -341,7 +342,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QScrollBar* bar = f.p->prompt_area()->verticalScrollBar();
         for (int round = 0; round < 100 && cards_of(*f.p).size() < 50; ++round) {
-            bar->setValue(bar->maximum());
+            bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
             QCoreApplication::processEvents();
         }
         const QList<PromptItem*> cards = cards_of(*f.p);

@@ -1,0 +1,308 @@
+#include "library/pinyin_index.h"
+
+#include <cstring>
+
+#include "base/utf8.h"
+#include "library/pinyin_table.h"
+#include "library/prompt_record.h"
+
+namespace nimbrel {
+
+namespace {
+
+constexpr char BARRIER = '\x01';
+constexpr char MULTI = '*';
+// Longer searches are no pinyin any user types; the cap bounds the tries at one place.
+constexpr std::size_t MAX_UNITS = 48;
+
+bool is_ascii_alnum(char32_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// The table writes ü as "v" (lv, nve), as input methods type it; a search may write it "u".
+bool letter_fits(char typed, char reading)
+{
+    return typed == reading || (reading == 'v' && typed == 'u');
+}
+
+// The key byte of a character with pinyin: the first letter of its readings, MULTI when they
+// start differently.
+char han_key(pinyin::CharId id)
+{
+    const pinyin::Readings readings = pinyin::readings(id);
+    const char first = pinyin::syllable(*readings.begin).front();
+    for (const std::uint16_t* it = readings.begin + 1; it != readings.end; ++it)
+        if (pinyin::syllable(*it).front() != first)
+            return MULTI;
+    return first;
+}
+
+std::uint32_t letter_bit(char letter)
+{
+    return letter >= 'a' && letter <= 'z' ? 1u << (letter - 'a') : 0u;
+}
+
+// The first letters of a character's readings, one bit per letter.
+std::uint32_t initials(pinyin::CharId id)
+{
+    std::uint32_t mask = 0;
+    const pinyin::Readings readings = pinyin::readings(id);
+    for (const std::uint16_t* it = readings.begin; it != readings.end; ++it)
+        mask |= letter_bit(pinyin::syllable(*it).front());
+    return mask;
+}
+
+// Whether the letters of `units` from the start are the beginning of some syllable.
+template <typename Units>
+bool begins_a_syllable(const Units& units, std::size_t count)
+{
+    for (std::size_t s = 0; s < pinyin::syllable_count(); ++s) {
+        const std::string_view syllable = pinyin::syllable(static_cast<std::uint16_t>(s));
+        std::size_t k = 0;
+        while (k < count && k < syllable.size() && units[k].letter && letter_fits(units[k].letter, syllable[k]))
+            ++k;
+        if (k == count)
+            return true;
+    }
+    return false;
+}
+
+template <typename Visit>
+void for_each_code_point(std::string_view text, Visit visit)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t length = 0;
+        const char32_t c = decode_utf8(text, at, length);
+        visit(c);
+        at += length == 0 ? 1 : length;
+    }
+}
+
+}  // namespace
+
+bool PinyinIndex::parse(std::string_view lower_needle, std::vector<Unit>& units)
+{
+    units.clear();
+    bool latin = false;
+    bool usable = true;
+    for_each_code_point(lower_needle, [&](char32_t c) {
+        if (c == ' ' || c == '\t')
+            return;
+        Unit unit;
+        if (is_ascii_alnum(c)) {
+            unit.letter = static_cast<char>(c);
+            latin = latin || (c >= 'a' && c <= 'z');
+        } else if ((unit.char_id = pinyin::char_id(c)) == 0) {
+            usable = false;
+        }
+        units.push_back(unit);
+    });
+    return usable && latin && units.size() <= MAX_UNITS;
+}
+
+bool PinyinIndex::is_pinyin_search(std::string_view lower_needle)
+{
+    std::vector<Unit> units;
+    return parse(lower_needle, units);
+}
+
+void PinyinIndex::reset()
+{
+    _built = false;
+    std::string().swap(_keys);
+    std::vector<std::uint16_t>().swap(_ids);
+    std::vector<std::size_t>().swap(_starts);
+    std::vector<Pairs>().swap(_pairs);
+}
+
+void PinyinIndex::_record_keys(const OrderedJson& record)
+{
+    _scratch_keys.clear();
+    _scratch_ids.clear();
+    _scratch_pairs.fill(0);
+    const PromptRecord view(record);
+    for (const std::string_view field : {view.name(), view.content()}) {
+        std::uint32_t before = 0;  // the first letters the previous character can take
+        for_each_code_point(field, [this, &before](char32_t c) {
+            if (c >= 'A' && c <= 'Z')
+                c += 'a' - 'A';
+            pinyin::CharId id = 0;
+            char key = BARRIER;
+            std::uint32_t letters = 0;
+            if (is_ascii_alnum(c)) {
+                key = static_cast<char>(c);
+                letters = letter_bit(key);
+            } else if ((id = pinyin::char_id(c)) != 0) {
+                key = han_key(id);
+                letters = initials(id);
+            }
+            for (std::uint32_t rest = before; rest != 0; rest &= rest - 1)
+                _scratch_pairs[static_cast<std::size_t>(__builtin_ctz(rest))] |= letters;
+            before = letters;
+            _scratch_keys += key;
+            _scratch_ids.push_back(id);
+        });
+        _scratch_keys += BARRIER;
+        _scratch_ids.push_back(0);
+    }
+}
+
+void PinyinIndex::_ensure(const std::vector<OrderedJson>& records)
+{
+    if (_built)
+        return;
+    _keys.clear();
+    _ids.clear();
+    _starts.clear();
+    _pairs.clear();
+    _starts.reserve(records.size() + 1);
+    _pairs.reserve(records.size());
+    for (const OrderedJson& record : records) {
+        _starts.push_back(_keys.size());
+        _record_keys(record);
+        _pairs.push_back(_scratch_pairs);
+        _keys += _scratch_keys;
+        _ids.insert(_ids.end(), _scratch_ids.begin(), _scratch_ids.end());
+    }
+    _starts.push_back(_keys.size());
+    _built = true;
+}
+
+void PinyinIndex::_splice(std::size_t at, std::size_t old_size)
+{
+    const std::size_t start = _starts[at];
+    _keys.replace(start, old_size, _scratch_keys);
+    const auto first = _ids.begin() + static_cast<std::ptrdiff_t>(start);
+    _ids.erase(first, first + static_cast<std::ptrdiff_t>(old_size));
+    _ids.insert(_ids.begin() + static_cast<std::ptrdiff_t>(start), _scratch_ids.begin(), _scratch_ids.end());
+    const std::ptrdiff_t delta =
+        static_cast<std::ptrdiff_t>(_scratch_keys.size()) - static_cast<std::ptrdiff_t>(old_size);
+    for (std::size_t i = at + 1; i < _starts.size(); ++i)
+        _starts[i] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(_starts[i]) + delta);
+}
+
+void PinyinIndex::inserted(const std::vector<OrderedJson>& records, std::size_t at)
+{
+    if (!_built)
+        return;
+    _starts.insert(_starts.begin() + static_cast<std::ptrdiff_t>(at), _starts[at]);
+    _record_keys(records[at]);
+    _splice(at, 0);
+    _pairs.insert(_pairs.begin() + static_cast<std::ptrdiff_t>(at), _scratch_pairs);
+}
+
+void PinyinIndex::changed(const std::vector<OrderedJson>& records, std::size_t at)
+{
+    if (!_built)
+        return;
+    _record_keys(records[at]);
+    _splice(at, _starts[at + 1] - _starts[at]);
+    _pairs[at] = _scratch_pairs;
+}
+
+void PinyinIndex::erased(std::size_t at)
+{
+    if (!_built)
+        return;
+    _scratch_keys.clear();
+    _scratch_ids.clear();
+    _splice(at, _starts[at + 1] - _starts[at]);
+    _starts.erase(_starts.begin() + static_cast<std::ptrdiff_t>(at));
+    _pairs.erase(_pairs.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+bool PinyinIndex::_match_at(std::size_t at, std::size_t end, const std::vector<Unit>& query,
+                            std::size_t q, bool spelled) const
+{
+    if (q == query.size())
+        return spelled;
+    if (at >= end)
+        return false;
+    const Unit& unit = query[q];
+    const pinyin::CharId id = _ids[at];
+    if (id == 0)
+        return unit.letter != 0 && _keys[at] == unit.letter && _match_at(at + 1, end, query, q + 1, spelled);
+    if (unit.char_id != 0)
+        return unit.char_id == id && _match_at(at + 1, end, query, q + 1, spelled);
+    // The character takes the next letters of the search as a prefix of one of its readings.
+    const pinyin::Readings readings = pinyin::readings(id);
+    for (const std::uint16_t* it = readings.begin; it != readings.end; ++it) {
+        const std::string_view syllable = pinyin::syllable(*it);
+        for (std::size_t k = 0; k < syllable.size() && q + k < query.size() &&
+                                letter_fits(query[q + k].letter, syllable[k]);) {
+            ++k;
+            if (_match_at(at + 1, end, query, q + k, true))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool PinyinIndex::_scan(std::size_t from, std::size_t end, char key, const std::vector<Unit>& query,
+                        const NextKeys& next) const
+{
+    const char* base = _keys.data();
+    while (from < end) {
+        const void* hit = std::memchr(base + from, key, end - from);
+        if (!hit)
+            return false;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+        // Most starts fail on the next character's key alone (a record ends in BARRIER).
+        if (next[static_cast<unsigned char>(base[at + 1 < end ? at + 1 : at])] &&
+            _match_at(at, end, query, 0, false))
+            return true;
+        from = at + 1;
+    }
+    return false;
+}
+
+std::uint32_t PinyinIndex::second_letters(const std::vector<Unit>& query)
+{
+    // Only a search that starts with a Latin letter and cannot end within its first character
+    // is filtered; the others scan every record.
+    if (!letter_bit(query.front().letter) || begins_a_syllable(query, query.size()))
+        return ALL_LETTERS;
+    std::uint32_t letters = 0;
+    for (std::size_t k = 1; k < query.size() && (k == 1 || begins_a_syllable(query, k)); ++k) {
+        const Unit& next = query[k];
+        const std::uint32_t bit = next.char_id ? initials(next.char_id) : letter_bit(next.letter);
+        if (bit == 0)
+            return ALL_LETTERS;  // a digit
+        letters |= bit;
+    }
+    return letters;
+}
+
+std::vector<char> PinyinIndex::matches(const std::vector<OrderedJson>& records,
+                                       std::string_view lower_needle, const std::vector<char>& skip)
+{
+    std::vector<char> found(records.size(), 0);
+    std::vector<Unit> query;
+    if (!parse(lower_needle, query))
+        return found;
+    _ensure(records);
+    // A match starts on a character whose key is the search's first letter, or on one whose
+    // readings start with different letters.
+    const char first = query.front().letter ? query.front().letter : han_key(query.front().char_id);
+    const std::uint32_t second = second_letters(query);
+    const std::size_t first_row = static_cast<std::size_t>(first - 'a');
+    NextKeys next{};
+    for (std::size_t c = 0; c < next.size(); ++c)
+        next[c] = second == ALL_LETTERS || c == static_cast<unsigned char>(MULTI) ||
+                  (letter_bit(static_cast<char>(c)) & second) != 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i < skip.size() && skip[i])
+            continue;
+        if (second != ALL_LETTERS && (_pairs[i][first_row] & second) == 0)
+            continue;
+        const std::size_t start = _starts[i];
+        const std::size_t end = _starts[i + 1];
+        found[i] = _scan(start, end, first, query, next) ||
+                   (first != MULTI && _scan(start, end, MULTI, query, next));
+    }
+    return found;
+}
+
+}  // namespace nimbrel
