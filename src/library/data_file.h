@@ -26,6 +26,7 @@ public:
     OrderedJson read();
     // Marks the file on disk as one that could not be loaded (or, with false, as loaded).
     void set_unreadable(bool unreadable) { _unreadable = unreadable; }
+    bool unreadable() const { return _unreadable; }
     // Replaces the file with the object {categories, prompts, settings}; `strays` (entries of the
     // file's prompt list that are not records) follow the prompts unchanged. Throws
     // nimbrel::Error when it cannot; the file then stays as it was.

@@ -66,7 +66,7 @@ const std::vector<LinkRecord> DEFAULT_AI_LINKS = {
     {"Kimi", "https://kimi.moonshot.cn/"},
 };
 
-const std::array<SettingRow, 11> SETTINGS = {{
+const std::array<SettingRow, 12> SETTINGS = {{
     text_row("hotkey", DEFAULT_HOTKEY),
     {"zoom", SettingType::Number, true, WrongType::AsDefault, "", false, 1.0, ZOOM_MIN, ZOOM_MAX},
     flag_row("show_use_count", true),
@@ -78,6 +78,8 @@ const std::array<SettingRow, 11> SETTINGS = {{
     flag_row("lightning_enabled", false),
     optional_text_row("custom_hotkey_combo"),
     optional_text_row("custom_hotkey_label"),
+    // How many automatic copies of data.json the backups folder keeps; written only by hand.
+    {"backup_keep", SettingType::Number, false, WrongType::AsDefault, "", false, 30, 1, 1000},
 }};
 
 const SettingRow* find_setting(std::string_view key)
@@ -161,6 +163,11 @@ std::string Settings::hotkey() const
 double Settings::zoom() const
 {
     return number("zoom");
+}
+
+int Settings::backup_keep() const
+{
+    return static_cast<int>(number("backup_keep"));
 }
 
 bool Settings::show_use_count() const
@@ -261,6 +268,11 @@ void SettingsWriter::set_snap_enabled(bool on)
 void SettingsWriter::set_lightning_enabled(bool on)
 {
     _map["lightning_enabled"] = on;
+}
+
+void SettingsWriter::set_backup_keep(int count)
+{
+    _map["backup_keep"] = count;
 }
 
 void SettingsWriter::set_custom_hotkey_combo(const std::string& combo)

@@ -53,7 +53,7 @@ inline constexpr double ZOOM_MIN = 0.5;
 inline constexpr double ZOOM_MAX = 8.0;
 
 // Every setting, in the file's default order.
-extern const std::array<SettingRow, 11> SETTINGS;
+extern const std::array<SettingRow, 12> SETTINGS;
 
 // The row of `key`, or nullptr.
 const SettingRow* find_setting(std::string_view key);
@@ -82,6 +82,8 @@ public:
     bool lightning_enabled() const;
     std::optional<std::string> custom_hotkey_combo() const;
     std::optional<std::string> custom_hotkey_label() const;
+    // How many automatic copies of the data file to keep (1 to 1000, default 30).
+    int backup_keep() const;
 
     // The stored value of `key` as it is, or nullptr when absent.
     const OrderedJson* stored(std::string_view key) const;
@@ -111,6 +113,7 @@ public:
     void set_lightning_enabled(bool on);
     void set_custom_hotkey_combo(const std::string& combo);
     void set_custom_hotkey_label(const std::string& label);
+    void set_backup_keep(int count);
 
 private:
     OrderedJson& _map;

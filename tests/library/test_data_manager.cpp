@@ -136,7 +136,8 @@ private Q_SLOTS:
         QCOMPARE(read_bytes(fixture.path), bytes);  // loading alone writes nothing
         store->save();
         QCOMPARE(read_bytes(fixture.path), bytes);
-        QCOMPARE(fixture.files(), QStringList({"data.json"}));
+        // The day's first save keeps a copy of the file as it was.
+        QCOMPARE(fixture.files(), QStringList({"backups", "data.json"}));
     }
 
     void unreadable_file_is_kept_aside_data()

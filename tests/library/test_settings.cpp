@@ -43,6 +43,8 @@ OrderedJson read(const Settings& settings, const std::string& key)
         return optional_json(settings.custom_hotkey_combo());
     if (key == "custom_hotkey_label")
         return optional_json(settings.custom_hotkey_label());
+    if (key == "backup_keep")
+        return settings.backup_keep();
     qFatal("no accessor for %s", key.c_str());
 }
 
@@ -208,6 +210,7 @@ private Q_SLOTS:
         writer.set_lightning_enabled(true);
         writer.set_custom_hotkey_combo("ctrl+q");
         writer.set_custom_hotkey_label("Ctrl+Q");
+        writer.set_backup_keep(5);
         QCOMPARE(writer.hotkey(), std::string("middle_click"));
         QCOMPARE(writer.zoom(), 1.09);
         QVERIFY(!writer.show_use_count());
@@ -219,6 +222,7 @@ private Q_SLOTS:
         QVERIFY(writer.lightning_enabled());
         QCOMPARE(writer.custom_hotkey_combo().value_or(""), std::string("ctrl+q"));
         QCOMPARE(writer.custom_hotkey_label().value_or(""), std::string("Ctrl+Q"));
+        QCOMPARE(writer.backup_keep(), 5);
         for (const nimbrel::SettingRow& row : nimbrel::SETTINGS)
             QVERIFY2(map.contains(row.key), row.key);
         QCOMPARE(map.size(), nimbrel::SETTINGS.size());
