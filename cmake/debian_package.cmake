@@ -34,7 +34,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "prompt snippets summoned by a hotkey")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Nimbrel keeps a personal library of prompts and other text snippets in a\n"
     "small tray program. A hotkey (a double tap of Alt by default) summons a\n"
-    "panel at the mouse pointer\; one click copies a snippet and pastes it into\n"
+    "panel at the mouse pointer, and one click copies a snippet and pastes it into\n"
     "the window that had the focus.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
