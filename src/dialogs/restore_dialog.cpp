@@ -61,12 +61,14 @@ RestoreDialog::RestoreDialog(const std::vector<BackupCopy>& copies, QWidget* par
 
     auto* cancel = make_secondary_button(QStringLiteral("取消"), card());
     _restore = make_primary_button(QStringLiteral("恢复"), card());
-    _restore->setEnabled(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_restore, &QPushButton::clicked, this, [this] { _confirm(); });
     connect(_list, &QListWidget::currentRowChanged, this, [this](int row) { _restore->setEnabled(row >= 0); });
-    connect(_list, &QListWidget::itemDoubleClicked, this, [this] { _confirm(); });
+    connect(_list, &QListWidget::itemActivated, this, [this] { _confirm(); });
     add_button_row({cancel, _restore});
+    // The newest copy is chosen to begin with: the arrow keys and Enter do the rest.
+    _list->setCurrentRow(0);
+    _list->setFocus();
 }
 
 QString RestoreDialog::row_text(const BackupCopy& copy)

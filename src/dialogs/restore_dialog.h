@@ -8,8 +8,8 @@
 
 class QListWidget;
 
-// "恢复备份": the automatic copies of the library, newest first, by date and number of prompts.
-// "恢复" asks once more in a second card ("替换") before the dialog is accepted; the chosen copy
+// "恢复备份": the automatic copies of the library, newest first (and chosen to begin with), by
+// date and number of prompts. "恢复" (or Enter on a row) asks once more in a second card ("替换") before the dialog is accepted; the chosen copy
 // is then `chosen_path`. The caller does the restore.
 class RestoreDialog : public CardDialog {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "base/error_log.h"
+#include "fakes/file_bytes.h"
 #include "base/exception_description.h"
 #include "library/data_manager.h"
 #include "library/settings.h"
@@ -15,19 +16,6 @@ namespace {
 constexpr double DAY = 86400;
 // Noon (UTC) of 2026-03-02: a whole number of days later is a later local date in any time zone.
 constexpr double START = 1772452800;
-
-QByteArray read_all(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write_all(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 QStringList copy_names(const QString& folder)
 {
@@ -95,7 +83,7 @@ private Q_SLOTS:
         QFETCH(int, keep);
         QFETCH(QStringList, expected);
         const QString markdown = _dir.filePath(QStringLiteral("in.md"));
-        write_all(markdown, QByteArray("# 编程\n## 导入\n内容\n"));
+        write_bytes(markdown, QByteArray("# 编程\n## 导入\n内容\n"));
         for (const QString& step : steps) {
             const QStringList parts = step.split(QLatin1Char(' '));
             _now += parts[0].toInt() * DAY;
@@ -146,7 +134,7 @@ private Q_SLOTS:
         const QString log = _dir.filePath(QStringLiteral("error.log"));
         QVERIFY(nimbrel::open_error_log(log.toStdString()));
         open_store()->add_prompt("p", "编程", "c");
-        write_all(backups(), "a file where the folder belongs");
+        write_bytes(backups(), "a file where the folder belongs");
         _now += DAY;
         auto store = open_store();
         store->add_prompt("q", "编程", "c");
@@ -154,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(store->delete_category("写作"));
         QCOMPARE(open_store()->prompts.size(), std::size_t(3));
         QVERIFY(!open_store()->settings.is_null());
-        const QByteArray records = read_all(log);
+        const QByteArray records = read_bytes(log);
         // The day's copy is tried at each save but logged once; the copy before the deletion
         // has its own record.
         QCOMPARE(records.count("The day's backup copy of the library failed"), 1);
@@ -167,16 +155,16 @@ private Q_SLOTS:
     void a_restore_replaces_the_library_and_can_be_undone()
     {
         open_store()->add_prompt("old", "编程", "c");
-        const QByteArray first = read_all(data_path());
+        const QByteArray first = read_bytes(data_path());
         _now += DAY;
         auto store = open_store();
         store->add_prompt("new", "编程", "c");
-        const QByteArray second = read_all(data_path());
+        const QByteArray second = read_bytes(data_path());
         const auto copies = store->backup_copies();
         QCOMPARE(copies.size(), std::size_t(1));
 
         store->restore_backup(copies[0].path);
-        QCOMPARE(read_all(data_path()), first);
+        QCOMPARE(read_bytes(data_path()), first);
         QCOMPARE(store->prompts.size(), std::size_t(1));
         QCOMPARE(store->prompts[0]["name"].get<std::string>(), std::string("old"));
 
@@ -186,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(QString::fromStdString(after[0].path).contains(QLatin1String("-before-restore")));
         QCOMPARE(after[0].prompt_count, std::size_t(2));
         store->restore_backup(after[0].path);
-        QCOMPARE(read_all(data_path()), second);
+        QCOMPARE(read_bytes(data_path()), second);
         QCOMPARE(store->prompts.size(), std::size_t(2));
         QCOMPARE(store->backup_copies().size(), std::size_t(3));
     }
@@ -196,17 +184,17 @@ private Q_SLOTS:
         open_store()->add_prompt("p", "编程", "c");
         _now += DAY;
         open_store()->add_prompt("q", "编程", "c");
-        const QByteArray current = read_all(data_path());
+        const QByteArray current = read_bytes(data_path());
         const QStringList damaged{QStringLiteral("data-20990101-120000-daily.json"),
                                   QStringLiteral("data-20990102-120000-daily.json"),
                                   QStringLiteral("data-20990103-120000-daily.json"),
                                   QStringLiteral("data-20990104-120000-before-import.json")};
-        write_all(QDir(backups()).filePath(damaged[0]), "{\"prompts\": [");
-        write_all(QDir(backups()).filePath(damaged[1]), "[1, 2]");
-        write_all(QDir(backups()).filePath(damaged[2]), "");
-        write_all(QDir(backups()).filePath(damaged[3]), "{\"prompts\": 5}");
+        write_bytes(QDir(backups()).filePath(damaged[0]), "{\"prompts\": [");
+        write_bytes(QDir(backups()).filePath(damaged[1]), "[1, 2]");
+        write_bytes(QDir(backups()).filePath(damaged[2]), "");
+        write_bytes(QDir(backups()).filePath(damaged[3]), "{\"prompts\": 5}");
         QVERIFY(QDir(backups()).mkdir(QStringLiteral("data-20990105-120000-daily.json")));
-        write_all(QDir(backups()).filePath(QStringLiteral("notes.json")), "{}");
+        write_bytes(QDir(backups()).filePath(QStringLiteral("notes.json")), "{}");
 
         auto store = open_store();
         const auto copies = store->backup_copies();
@@ -216,7 +204,7 @@ private Q_SLOTS:
             QVERIFY_EXCEPTION_THROWN(store->restore_backup(QDir(backups()).filePath(name).toStdString()),
                                      nimbrel::Error);
         }
-        QCOMPARE(read_all(data_path()), current);
+        QCOMPARE(read_bytes(data_path()), current);
         QCOMPARE(store->prompts.size(), std::size_t(2));
     }
 };

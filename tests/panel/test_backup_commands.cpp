@@ -102,15 +102,14 @@ private Q_SLOTS:
         const auto before = f.on_disk();
 
         QStringList rows;
-        bool enabled_before_choice = true;
+        int preselected = -1;
         bool ignoring = false;
         QString confirm_title;
         modal_driver::when_shown<RestoreDialog>([&](RestoreDialog* dialog) {
             ignoring = f.p->_ignore_deactivate();
             for (int i = 0; i < dialog->list()->count(); ++i)
                 rows << dialog->list()->item(i)->text();
-            enabled_before_choice = dialog->restore_button()->isEnabled();
-            dialog->list()->setCurrentRow(0);
+            preselected = dialog->list()->currentRow();
             answer_confirmation(answer, &confirm_title);
             dialog->restore_button()->click();
             if (dialog->isVisible())
@@ -121,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(!f.p->_ignore_deactivate());
         QCOMPARE(rows.size(), 1);
         QVERIFY2(rows[0].endsWith(QStringLiteral("1 条提示词")), qPrintable(rows[0]));
-        QVERIFY(!enabled_before_choice);
+        QCOMPARE(preselected, 0);  // the newest
         QCOMPARE(confirm_title, QStringLiteral("替换当前的提示词库？"));
         f.settle();
         if (answer == QStringLiteral("取消")) {
