@@ -53,7 +53,9 @@ class Backups(unittest.TestCase):
     def copies(self, why):
         return glob.glob(os.path.join(self.backups, "data-*-%s*.json" % why))
 
-    def choose_restore_in_tray_menu(self):
+    def restore_newest(self, shots):
+        """"恢复备份…" in the tray menu, then the newest copy (chosen when the list opens) with
+        Return, then "替换" in the confirmation."""
         self.assertTrue(wait_until(lambda: self.nim.tray_icon() is not None, timeout=5))
         self.nim.open_tray_menu()
         time.sleep(0.3)
@@ -62,19 +64,18 @@ class Backups(unittest.TestCase):
         self.desktop.key("Up")
         time.sleep(0.1)
         self.desktop.key("Return")
-
-    def test_restore_from_the_tray_and_undo_it(self):
-        before = self.nim.data_bytes()
-        self.choose_restore_in_tray_menu()
         time.sleep(0.8)
-        self.desktop.screenshot("backups-list")
-        # The newest copy (two days old) is chosen already; Return asks to confirm.
+        self.desktop.screenshot(shots + "-list")
         self.desktop.key("Return")
         time.sleep(0.6)
-        self.desktop.screenshot("backups-confirm")
+        self.desktop.screenshot(shots + "-confirm")
         # The confirmation's buttons: "取消" has the focus, "替换" is next.
         self.desktop.key("Tab")
         self.desktop.key("space")
+
+    def test_restore_from_the_tray_and_undo_it(self):
+        before = self.nim.data_bytes()
+        self.restore_newest("backups-restore")  # the copy two days old
         self.assertTrue(wait_until(lambda: (self.nim.data() or {}).get("categories") == ["旧的"],
                                    timeout=5), self.nim.data_bytes())
         self.assertEqual(len(self.nim.data()["prompts"]), 2)
@@ -84,14 +85,7 @@ class Backups(unittest.TestCase):
             self.assertEqual(f.read(), before)
 
         # Undo: the copy of the replaced library is now the newest one.
-        self.choose_restore_in_tray_menu()
-        time.sleep(0.8)
-        self.desktop.screenshot("backups-undo-list")
-        self.desktop.key("Return")
-        time.sleep(0.6)
-        self.desktop.screenshot("backups-undo-confirm")
-        self.desktop.key("Tab")
-        self.desktop.key("space")
+        self.restore_newest("backups-undo")
         self.assertTrue(wait_until(lambda: self.nim.data_bytes() == before, timeout=5),
                         self.nim.data_bytes())
         self.assertEqual(len(self.copies("before-restore")), 2)
