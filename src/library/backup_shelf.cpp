@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -168,9 +167,7 @@ std::string BackupShelf::_copy(Reason reason)
     QString target = name_for(n);
     while (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         target = name_for(++n);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error("Cannot write " + target.toStdString() + ": " + file.errorString().toStdString());
+    replace_file(target.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     const std::string synced = _sync_folder(_folder);
     if (!synced.empty())
         throw Error("Cannot write " + target.toStdString() + ": syncing its folder failed: " + synced);
@@ -219,9 +216,7 @@ void BackupShelf::restore(const std::string& copy_path, int keep)
         _copy(Reason::BeforeRestore);
         _day_done = _today();
     }
-    QSaveFile file(QString::fromStdString(_data_file));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw SaveError("Cannot write " + _data_file + ": " + file.errorString().toStdString());
+    replace_file(_data_file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     const std::string synced = _sync_folder(QFileInfo(QString::fromStdString(_data_file)).absolutePath().toStdString());
     if (!synced.empty())
         throw SaveError("Cannot write " + _data_file + ": syncing its folder failed: " + synced);
