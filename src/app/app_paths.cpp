@@ -47,6 +47,13 @@ QString directory_problem(const QString& dir_path)
     return QString();
 }
 
+// A packaged program: <prefix>/bin/nimbrel with its desktop entry in <prefix>/share/applications.
+bool installed_layout(const QDir& dir)
+{
+    return dir.dirName() == QLatin1String("bin")
+           && QFileInfo::exists(dir.filePath(QStringLiteral("../share/applications/nimbrel.desktop")));
+}
+
 QString fallback_location()
 {
     // The generic location needs no application name, which is not set yet at this point.
@@ -89,8 +96,9 @@ AppPaths compute_app_paths(const QString& app_dir, const QString& fallback_dir)
     paths.fallback_dir = fallback_dir.isEmpty() ? QString() : QDir(fallback_dir).absolutePath();
 
     QDir files_dir = dir;
-    const QString problem = directory_problem(paths.APP_DIR);
-    if (!problem.isEmpty()) {
+    paths.installed = installed_layout(dir);
+    const QString problem = paths.installed ? QString() : directory_problem(paths.APP_DIR);
+    if (paths.installed || !problem.isEmpty()) {
         const bool fallback_usable = !paths.fallback_dir.isEmpty()
                                      && QDir().mkpath(paths.fallback_dir)
                                      && directory_problem(paths.fallback_dir).isEmpty();
@@ -122,7 +130,7 @@ const AppPaths& setup_app_paths()
     const bool new_log = !QFileInfo::exists(g_paths.LOG_FILE);
     if (!open_error_log(g_paths.LOG_FILE.toStdString()) && !g_paths.nowhere_writable)
         log_error("Cannot open " + g_paths.LOG_FILE.toStdString() + "; records go to standard error");
-    if (!g_paths.relocated_to.isEmpty() && new_log)
+    if (!g_paths.relocated_to.isEmpty() && !g_paths.relocation_reason.isEmpty() && new_log)
         log_error(g_paths.relocation_reason.toStdString() + "; error.log and data.json are kept in "
                   + g_paths.relocated_to.toStdString());
     if (g_paths.nowhere_writable)

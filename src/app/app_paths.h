@@ -19,9 +19,13 @@ struct AppPaths {
     // The second home of error.log and data.json, for when APP_DIR cannot take them.
     QString fallback_dir;
     // Where error.log and data.json live when APP_DIR cannot take them (empty otherwise), and
-    // why they moved, for the log.
+    // why they moved, for the log (empty for an installed program, whose files always live
+    // there).
     QString relocated_to;
     QString relocation_reason;
+    // The program was installed by a package (bin/nimbrel beside share/applications/nimbrel.desktop):
+    // its files belong in the per-user folder from the first start.
+    bool installed = false;
     // Neither APP_DIR nor the fallback can take the files: the library is read from where it
     // is, and no change can be saved.
     bool nowhere_writable = false;
@@ -29,7 +33,7 @@ struct AppPaths {
 
 // The paths for a program in `app_dir`. When that directory cannot take error.log and
 // data.json (the program was installed read-only, or one of the two files cannot be written),
-// both go to `fallback_dir` instead, which is made when missing. When that fails too, the
+// or the program was installed by a package, both go to `fallback_dir` instead, which is made when missing. When that fails too, the
 // newer data.json of the two places is read and nothing can be written.
 AppPaths compute_app_paths(const QString& app_dir, const QString& fallback_dir);
 

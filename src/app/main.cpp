@@ -121,7 +121,7 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
     // Declared after the panel, so it goes first and no menu entry outlives the panel.
     TrayIcon tray(create_tray_icon(paths._LOGO_PATH), hotkey_label(data.settings),
                   [&panel] { panel.toggle_at_cursor(); }, [&panel] { panel._open_settings(); },
-                  &app);
+                  [&panel] { panel._restore_backup(); }, &app);
     tray.show();
     if (paths.nowhere_writable)
         tray.showMessage(QStringLiteral("Nimbrel"), NOWHERE_WRITABLE_NOTICE, QSystemTrayIcon::Warning);

@@ -54,13 +54,15 @@ QString tray_tooltip(const QString& label)
 }
 
 TrayIcon::TrayIcon(const QImage& image, const QString& label, std::function<void()> toggle,
-                   std::function<void()> open_settings, QObject* parent)
+                   std::function<void()> open_settings, std::function<void()> restore_backup,
+                   QObject* parent)
     : QSystemTrayIcon(QIcon(QPixmap::fromImage(image)), parent), _menu(std::make_unique<QMenu>())
 {
     nimbrel::apply_menu_look(*_menu);
     _menu->addAction(QStringLiteral("显示窗口"), this, [toggle] { toggle(); });
     _menu->addSeparator();
     _menu->addAction(QStringLiteral("设置"), this, [open_settings] { open_settings(); });
+    _menu->addAction(QStringLiteral("恢复备份…"), this, [restore_backup] { restore_backup(); });
     _menu->addSeparator();
     _menu->addAction(QStringLiteral("退出"), this, [] { QCoreApplication::quit(); });
     setContextMenu(_menu.get());

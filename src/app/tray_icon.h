@@ -21,12 +21,13 @@ QString hotkey_label(const nlohmann::ordered_json& settings);
 QString tray_tooltip(const QString& label);
 
 // Nimbrel's icon in the system tray. A single click toggles the panel; the context menu has
-// "显示窗口", "设置" and "退出" (which ends the event loop).
+// "显示窗口", "设置", "恢复备份…" and "退出" (which ends the event loop).
 class TrayIcon : public QSystemTrayIcon {
     Q_OBJECT
 public:
     TrayIcon(const QImage& image, const QString& hotkey_label, std::function<void()> toggle,
-             std::function<void()> open_settings, QObject* parent);
+             std::function<void()> open_settings, std::function<void()> restore_backup,
+             QObject* parent);
     ~TrayIcon() override;
 
     QMenu* menu() const { return _menu.get(); }

@@ -12,9 +12,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/error_log.h"
 #include "dialogs/key_capture_dialog.h"
 #include "hotkey/hotkey_options.h"
 #include "library/data_manager.h"
+#include "platform/autostart.h"
+#include "platform/executable_path.h"
 #include "ui/style.h"
 
 using namespace nimbrel;
@@ -47,7 +50,8 @@ QFrame* make_line(QWidget* parent, bool vertical)
 }  // namespace
 
 SettingsDialog::SettingsDialog(DataManager& store, QWidget* parent)
-    : CardDialog(parent, 620, QString(), 0), dm(store)
+    : CardDialog(parent, 620, QString(), 0), dm(store),
+      _autostart(platform::make_autostart(executable_path()))
 {
     content_layout()->setContentsMargins(0, 0, 0, 0);
     content_layout()->setSpacing(0);
@@ -65,6 +69,8 @@ SettingsDialog::SettingsDialog(DataManager& store, QWidget* parent)
     setFixedSize(620, height_for_screen(screen ? screen->geometry().height() : 900));
     _nav_to(QStringLiteral("appearance"));
 }
+
+SettingsDialog::~SettingsDialog() = default;
 
 int SettingsDialog::height_for_screen(int screen_height)
 {
@@ -265,6 +271,12 @@ void SettingsDialog::_apply()
     settings.set_lightning_enabled(_le);
     settings.set_ai_links(_ai);
     dm.save();
+    if (_as != _autostart->enabled()) {
+        const std::string failure = _autostart->set_enabled(_as);
+        if (!failure.empty())
+            log_error(std::string(_as ? "Cannot switch on" : "Cannot switch off")
+                      + " starting with the desktop: " + failure);
+    }
 
     if (hotkey_change)
         Q_EMIT hotkey_changed(QString::fromStdString(id));

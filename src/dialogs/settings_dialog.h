@@ -3,12 +3,16 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <memory>
 #include <utility>
 
 #include "library/settings.h"
 #include "ui/card_dialog.h"
 
 class DataManager;
+namespace nimbrel::platform {
+class Autostart;
+}
 class QComboBox;
 class QScrollArea;
 class QStackedWidget;
@@ -22,6 +26,7 @@ class SettingsDialog : public CardDialog {
 public:
     // `dm` is shared with the panel, not owned.
     explicit SettingsDialog(DataManager& dm, QWidget* parent = nullptr);
+    ~SettingsDialog() override;
 
     static constexpr int RESULT_IMPORT = 100;
     static constexpr int RESULT_EXPORT = 101;
@@ -55,6 +60,9 @@ public:
     void _rfm();
     void _set_le(bool on);
     void _rfle();
+    // Start with the desktop: the switch of the "操作" page, applied with the settings.
+    void _set_as(bool on);
+    void _rfas();
 
     void _on_hk_combo_changed(int idx);
     // Writes the working copy into the settings map, saves once, then announces the changes.
@@ -106,6 +114,8 @@ private:
     QString _custom_combo;
     QString _custom_label;
     std::vector<nimbrel::LinkRecord> _ai;
+    std::unique_ptr<nimbrel::platform::Autostart> _autostart;
+    bool _as = false;
 
     QComboBox* hk = nullptr;
     int _prev_hk_idx = 0;
@@ -116,6 +126,8 @@ private:
     QPushButton* _ccm_click = nullptr;
     QPushButton* _snap_on = nullptr;
     QPushButton* _snap_off = nullptr;
+    QPushButton* _as_on = nullptr;
+    QPushButton* _as_off = nullptr;
     QPushButton* _tb_on = nullptr;
     QPushButton* _tb_off = nullptr;
     QPushButton* _md_on = nullptr;

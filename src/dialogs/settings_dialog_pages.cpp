@@ -12,6 +12,7 @@
 
 #include "dialogs/add_link_dialog.h"
 #include "library/data_manager.h"
+#include "platform/autostart.h"
 #include "ui/chevron_combo_box.h"
 #include "ui/clear_layout.h"
 #include "ui/style.h"
@@ -134,6 +135,16 @@ void SettingsDialog::_build_behavior_page()
     _snap_off = _choice(row, QStringLiteral("关"), 60, 36, [this] { _set_snap(false); });
     row->addStretch();
     _rfsn();
+
+    page->addWidget(_div());
+    page->addWidget(_sl(QStringLiteral("开机启动"), section_style()));
+    page->addWidget(_sl(QStringLiteral("登录桌面后自动运行 Nimbrel"), description_style()));
+    _as = _autostart->enabled();
+    row = _choice_row(page);
+    _as_on = _choice(row, QStringLiteral("开"), 60, 36, [this] { _set_as(true); });
+    _as_off = _choice(row, QStringLiteral("关"), 60, 36, [this] { _set_as(false); });
+    row->addStretch();
+    _rfas();
 
     page->addWidget(_div());
     _build_link_section(page);
@@ -286,6 +297,17 @@ void SettingsDialog::_set_snap(bool on)
 void SettingsDialog::_rfsn()
 {
     light_pair(_snap_on, _snap_off, _snap);
+}
+
+void SettingsDialog::_set_as(bool on)
+{
+    _as = on;
+    _rfas();
+}
+
+void SettingsDialog::_rfas()
+{
+    light_pair(_as_on, _as_off, _as);
 }
 
 void SettingsDialog::_set_suc(bool on)

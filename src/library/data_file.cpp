@@ -66,6 +66,31 @@ bool is_number_text(std::string_view text)
 
 }  // namespace
 
+void replace_file(const std::string& path, std::string_view bytes)
+{
+    QSaveFile file(QString::fromStdString(path));
+    // Unbuffered, a failing write reports what the system said (a full disk, say); buffered,
+    // the failure surfaces in the commit as "Unknown error".
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw SaveError("Cannot write " + path + ": " + file.errorString().toStdString());
+    // A nearly full disk first takes part of the bytes without complaint; writing the rest is
+    // what brings out the system's reason.
+    const char* next = bytes.data();
+    qint64 left = static_cast<qint64>(bytes.size());
+    while (left > 0) {
+        const qint64 written = file.write(next, left);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw SaveError("Cannot write " + path + ": " + reason.toStdString());
+        }
+        next += written;
+        left -= written;
+    }
+    if (!file.commit())
+        throw SaveError("Cannot write " + path + ": " + file.errorString().toStdString());
+}
+
 DataFile::DataFile(std::string path, Clock clock, SyncFolder sync_folder)
     : _path(std::move(path)), _clock(std::move(clock)), _sync_folder(std::move(sync_folder))
 {
@@ -151,27 +176,7 @@ void DataFile::_replace_file()
     const std::string& out = _text;
     if (_unreadable)
         _set_aside_unreadable();
-    QSaveFile file(QString::fromStdString(_path));
-    // Unbuffered, a failing write reports what the system said (a full disk, say); buffered,
-    // the failure surfaces in the commit as "Unknown error".
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw SaveError("Cannot write " + _path + ": " + file.errorString().toStdString());
-    // A nearly full disk first takes part of the bytes without complaint; writing the rest is
-    // what brings out the system's reason.
-    const char* next = out.data();
-    qint64 left = static_cast<qint64>(out.size());
-    while (left > 0) {
-        const qint64 written = file.write(next, left);
-        if (written <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throw SaveError("Cannot write " + _path + ": " + reason.toStdString());
-        }
-        next += written;
-        left -= written;
-    }
-    if (!file.commit())
-        throw SaveError("Cannot write " + _path + ": " + file.errorString().toStdString());
+    replace_file(_path, out);
     _last_size = out.size();
     // The rename must reach the disk too, so that a power cut cannot undo it.
     const std::string synced = _sync_folder(QFileInfo(QString::fromStdString(_path)).absolutePath().toStdString());

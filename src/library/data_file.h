@@ -2,12 +2,18 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/clock.h"
 #include "library/json_writer.h"
 
 namespace nimbrel {
+
+// Replaces the file at `path` with `bytes` atomically (a temporary file beside it renamed into
+// place; nothing is synced). Throws nimbrel::SaveError naming the system's reason when it cannot;
+// the file then stays as it was.
+void replace_file(const std::string& path, std::string_view bytes);
 
 // The data file, data.json: read whole, and written whole and atomically in Nimbrel's own JSON
 // text form. A file that exists but could not be loaded is set aside under a dated name before
@@ -26,6 +32,7 @@ public:
     OrderedJson read();
     // Marks the file on disk as one that could not be loaded (or, with false, as loaded).
     void set_unreadable(bool unreadable) { _unreadable = unreadable; }
+    bool unreadable() const { return _unreadable; }
     // Replaces the file with the object {categories, prompts, settings}; `strays` (entries of the
     // file's prompt list that are not records) follow the prompts unchanged. Throws
     // nimbrel::Error when it cannot; the file then stays as it was.

@@ -71,7 +71,8 @@ const Json& DataManager::DEFAULT_AI_LINKS()
 DataManager::DataManager(std::string data_file, nimbrel::Clock clock,
                          nimbrel::DataFile::SyncFolder sync_folder)
     : categories(DEFAULT_CATEGORIES), settings(nimbrel::default_settings()),
-      _file(std::move(data_file), clock, std::move(sync_folder)), _clock(std::move(clock))
+      _file(data_file, clock, sync_folder), _clock(clock),
+      _backups(std::move(data_file), std::move(clock), std::move(sync_folder))
 {
     load();
 }
@@ -169,7 +170,26 @@ void DataManager::save()
 
 void DataManager::_write()
 {
+    // A file that could not be loaded is kept aside by the write itself, not copied.
+    _backups.before_save(_backup_keep(), !_file.unreadable());
     _file.write(categories, _prompts, _stray_prompts, settings);
+}
+
+int DataManager::_backup_keep() const
+{
+    return nimbrel::Settings(settings).backup_keep();
+}
+
+void DataManager::_keep_copy(nimbrel::BackupShelf::Reason reason)
+{
+    if (!_file.unreadable())
+        _backups.keep_copy(reason, _backup_keep());
+}
+
+void DataManager::restore_backup(const std::string& copy_path)
+{
+    _backups.restore(copy_path, _backup_keep());
+    load();
 }
 
 Json& DataManager::_insert_new_prompt(const std::string& name, const std::string& category,
@@ -243,7 +263,9 @@ std::int64_t DataManager::increment_use(const std::string& pid)
         return 0;
     Json& count = _prompts[at]["use_count"];
     count = nimbrel::plus_one(count);
-    // A use changes one number: put it into the last written text rather than write it all again.
+    // A use changes one number: put it into the last written text rather than write it all
+    // again (the day's first save still keeps its copy first).
+    _backups.before_save(_backup_keep(), !_file.unreadable());
     if (!_file.write_use_count(at, count, categories, settings))
         _write();
     return nimbrel::clamped_int64(count);
@@ -278,6 +300,7 @@ bool DataManager::delete_category(const std::string& name)
     // Only that name was in the list (repeated by an in-place change): nothing to fall back to.
     if (remaining.empty())
         return false;
+    _keep_copy(nimbrel::BackupShelf::Reason::BeforeDelete);
     for (Json& record : _prompts)
         if (nimbrel::PromptRecord(record).in_category(name))
             record["category"] = remaining.front();

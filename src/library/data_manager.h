@@ -9,6 +9,7 @@
 
 #include "base/clock.h"
 #include "platform/directory_sync.h"
+#include "library/backup_shelf.h"
 #include "library/data_file.h"
 #include "library/search_index.h"
 
@@ -68,6 +69,14 @@ public:
 
     const std::string& data_file() const { return _file.path(); }
 
+    // The automatic copies of the data file (see backup_shelf.h): the day's first save, a Markdown
+    // import and a category's deletion each keep one first.
+    const std::string& backup_folder() const { return _backups.folder(); }
+    std::vector<nimbrel::BackupCopy> backup_copies() const { return _backups.list(); }
+    // Replaces the library with a copy, keeping the current file as a copy first, and loads it.
+    // Throws nimbrel::Error, with the library unchanged, when it cannot.
+    void restore_backup(const std::string& copy_path);
+
     static const std::vector<std::string> DEFAULT_CATEGORIES;
     static const Json& DEFAULT_AI_LINKS();
 
@@ -84,6 +93,8 @@ private:
     // Appends the records at these positions to `result` in the order `sort_by`.
     void _sort_into(const std::vector<std::size_t>& found, const std::string& sort_by,
                     std::vector<const Json*>& result);
+    void _keep_copy(nimbrel::BackupShelf::Reason reason);
+    int _backup_keep() const;
 
     std::vector<Json> _prompts;
     nimbrel::DataFile _file;
@@ -91,4 +102,5 @@ private:
     // Entries of the file's prompt list that are not records; written back unchanged after them.
     std::vector<Json> _stray_prompts;
     nimbrel::SearchIndex _index;
+    nimbrel::BackupShelf _backups;
 };

@@ -176,6 +176,7 @@ void DataManager::export_markdown(const std::string& path)
 int DataManager::import_markdown(const std::string& path)
 {
     const std::string text = read_utf8_file(path);
+    _keep_copy(nimbrel::BackupShelf::Reason::BeforeImport);
 
     std::string category = categories.empty() ? FALLBACK_CATEGORY : categories.front();
     PromptHeader pending;

@@ -66,7 +66,7 @@ const std::vector<LinkRecord> DEFAULT_AI_LINKS = {
     {"Kimi", "https://kimi.moonshot.cn/"},
 };
 
-const std::array<SettingRow, 13> SETTINGS = {{
+const std::array<SettingRow, 14> SETTINGS = {{
     text_row("hotkey", DEFAULT_HOTKEY),
     {"zoom", SettingType::Number, true, WrongType::AsDefault, "", false, 1.0, ZOOM_MIN, ZOOM_MAX},
     flag_row("show_use_count", true),
@@ -81,6 +81,8 @@ const std::array<SettingRow, 13> SETTINGS = {{
     {"paste_keys", SettingType::TextMap, false, WrongType::SkipBadEntries, "", false, 0, NO_RANGE, NO_RANGE},
     // Written only once changed, so that files of earlier versions stay as they were.
     {"pinyin_search", SettingType::Flag, false, WrongType::AsDefault, "", true, 0, NO_RANGE, NO_RANGE},
+    // How many automatic copies of data.json the backups folder keeps; written only by hand.
+    {"backup_keep", SettingType::Number, false, WrongType::AsDefault, "", false, 30, 1, 1000},
 }};
 
 const SettingRow* find_setting(std::string_view key)
@@ -165,6 +167,11 @@ std::string Settings::hotkey() const
 double Settings::zoom() const
 {
     return number("zoom");
+}
+
+int Settings::backup_keep() const
+{
+    return static_cast<int>(number("backup_keep"));
 }
 
 bool Settings::show_use_count() const
@@ -287,6 +294,11 @@ void SettingsWriter::set_lightning_enabled(bool on)
 void SettingsWriter::set_pinyin_search(bool on)
 {
     _map["pinyin_search"] = on;
+}
+
+void SettingsWriter::set_backup_keep(int count)
+{
+    _map["backup_keep"] = count;
 }
 
 void SettingsWriter::set_custom_hotkey_combo(const std::string& combo)

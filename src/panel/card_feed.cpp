@@ -51,7 +51,7 @@ void CardFeed::start(std::vector<std::string> ids, std::size_t made)
     made = std::clamp<std::size_t>(made, 1, _ids.size());
     int items = 0;
     for (std::size_t i = 0; i < made; ++i)
-        items += _make_card(_ids[i], i == 0, items);
+        items += _make_card(i, _ids[i], i == 0, items);
     _runs.push_back({0, made, true, items});
     _made_count = made;
     if (made < _ids.size()) {

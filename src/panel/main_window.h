@@ -67,6 +67,8 @@ public Q_SLOTS:
     // (another start of the program asks for this).
     void show_at_cursor();
     void _open_settings();
+    // "恢复备份…" of the tray.
+    void _restore_backup();
 
 protected:
     void hideEvent(QHideEvent* event) override;

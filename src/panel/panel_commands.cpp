@@ -9,9 +9,12 @@
 
 #include "dialogs/category_dialog.h"
 #include "dialogs/prompt_dialog.h"
+#include "dialogs/restore_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "library/data_manager.h"
+#include "base/error_log.h"
 #include "library/prompt_record.h"
+#include "library/settings.h"
 #include "panel/category_order.h"
 #include "panel/ignore_deactivate_guard.h"
 #include "panel/panel_state.h"
@@ -230,6 +233,35 @@ void PanelCommands::_export()
         return;
     _data.export_markdown(path.toStdString());
     (new Toast(QStringLiteral("导出成功")))->show_at_cursor();
+}
+
+void PanelCommands::_restore_backup()
+{
+    const IgnoreDeactivateGuard guard(_state._ignore_deactivate);
+    RestoreDialog dialog(_data.backup_copies(), _panel);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosen_path.empty())
+        return;
+    const auto hotkey_of = [this] {
+        const Settings settings(_data.settings);
+        return std::make_pair(settings.hotkey(), settings.custom_hotkey_combo());
+    };
+    const auto hotkey_before = hotkey_of();
+    try {
+        _data.restore_backup(dialog.chosen_path);
+    } catch (const std::exception& error) {
+        log_error(std::string("Cannot restore the backup: ") + error.what());
+        (new Toast(QStringLiteral("恢复失败，提示词库没有改动")))->show_at_cursor();
+        return;
+    }
+    const auto& names = _data.categories;
+    if (_state.active_cat
+        && std::find(names.begin(), names.end(), _state.active_cat->toStdString()) == names.end())
+        _state.active_cat.reset();
+    // The restored settings come into force: the zoom (which rebuilds the panel) and the hotkey.
+    Q_EMIT zoom_changed();
+    if (hotkey_of() != hotkey_before)
+        Q_EMIT hotkey_changed(QString::fromStdString(hotkey_of().first));
+    (new Toast(QStringLiteral("已恢复备份")))->show_at_cursor();
 }
 
 int PanelCommands::_run_settings()

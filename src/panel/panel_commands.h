@@ -36,6 +36,8 @@ public:
 
     void _import();
     void _export();
+    // "恢复备份…": lets the user pick an automatic copy and replaces the library with it.
+    void _restore_backup();
 
     // Runs the settings dialog and returns its result code. Its two announcements are passed
     // on as they come, while the dialog is still open.

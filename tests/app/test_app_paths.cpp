@@ -45,6 +45,30 @@ private Q_SLOTS:
             nimbrel::compute_app_paths(fallback.filePath(QStringLiteral("gone")), fallback.path());
         QCOMPARE(paths.DATA_FILE, QDir(fallback.path()).filePath(QStringLiteral("data.json")));
     }
+
+    // A program installed by its package keeps its files in the per-user folder from the start,
+    // writable <prefix>/bin or not, and that is no relocation worth a log record.
+    void an_installed_program_keeps_its_files_in_the_user_folder()
+    {
+        QTemporaryDir prefix;
+        QTemporaryDir fallback;
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+        QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/applications")));
+        const QString bin = prefix.filePath(QStringLiteral("bin"));
+        QVERIFY(nimbrel::compute_app_paths(bin, fallback.path()).relocated_to.isEmpty());
+
+        QFile entry(prefix.filePath(QStringLiteral("share/applications/nimbrel.desktop")));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.close();
+        const nimbrel::AppPaths paths = nimbrel::compute_app_paths(bin, fallback.path());
+        QVERIFY(paths.installed);
+        QCOMPARE(paths.DATA_FILE, QDir(fallback.path()).filePath(QStringLiteral("data.json")));
+        QCOMPARE(paths.LOG_FILE, QDir(fallback.path()).filePath(QStringLiteral("error.log")));
+        QCOMPARE(paths.LOCK_FILE, QDir(fallback.path()).filePath(QStringLiteral("data.json.lock")));
+        QCOMPARE(paths.relocated_to, QDir(fallback.path()).absolutePath());
+        QVERIFY(paths.relocation_reason.isEmpty());
+        QVERIFY(!paths.nowhere_writable);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppPaths)

@@ -79,14 +79,16 @@ private Q_SLOTS:
     {
         int toggles = 0;
         int settings = 0;
+        int restores = 0;
         TrayIcon tray(create_tray_icon(QString()), QStringLiteral("双击 Alt"),
-                      [&toggles] { ++toggles; }, [&settings] { ++settings; }, nullptr);
+                      [&toggles] { ++toggles; }, [&settings] { ++settings; },
+                      [&restores] { ++restores; }, nullptr);
         QCOMPARE(tray.toolTip(), QStringLiteral("Nimbrel \u2014 双击 Alt呼出"));
         QCOMPARE(tray.contextMenu(), tray.menu());
         QStringList entries;
         for (QAction* action : tray.menu()->actions())
             entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(entries, (QStringList{"显示窗口", "-", "设置", "-", "退出"}));
+        QCOMPARE(entries, (QStringList{"显示窗口", "-", "设置", "恢复备份…", "-", "退出"}));
         QCOMPARE(tray.menu()->styleSheet(), nimbrel::menu_style());
 
         Q_EMIT tray.activated(QSystemTrayIcon::Trigger);
@@ -100,9 +102,12 @@ private Q_SLOTS:
         QCOMPARE(toggles, 2);
         tray.menu()->actions().at(2)->trigger();
         QCOMPARE(settings, 1);
+        tray.menu()->actions().at(3)->trigger();
+        QCOMPARE(restores, 1);
+        QCOMPARE(settings, 1);
 
         // "退出" ends the event loop.
-        QTimer::singleShot(0, tray.menu()->actions().at(4), &QAction::trigger);
+        QTimer::singleShot(0, tray.menu()->actions().at(5), &QAction::trigger);
         QTimer watchdog;
         watchdog.setSingleShot(true);
         connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });

@@ -235,6 +235,35 @@ private Q_SLOTS:
         QCOMPARE(s.on_disk(), expected);
     }
 
+    // "开机启动" writes the desktop's autostart entry for this program when saved, and removes it
+    // again; nothing is touched until the settings are saved.
+    void start_with_the_desktop()
+    {
+        QTemporaryDir config;
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const QString entry = config.filePath(QStringLiteral("autostart/nimbrel.desktop"));
+        Store s;
+        const auto switch_to = [&](bool on) {
+            SettingsDialog dialog(*s.dm);
+            QCOMPARE(lit(dialog._as_on), !on);
+            QCOMPARE(lit(dialog._as_off), on);
+            (on ? dialog._as_on : dialog._as_off)->click();
+            QCOMPARE(QFile::exists(entry), !on);
+            dialog._save();
+        };
+        switch_to(true);
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.startsWith(QLatin1String("[Desktop Entry]\n")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\nExec=\"%1\"\n").arg(QCoreApplication::applicationFilePath())),
+                 qPrintable(text));
+        switch_to(false);
+        QVERIFY(!QFile::exists(entry));
+        qputenv("XDG_CONFIG_HOME", saved);
+    }
+
     void hotkey_box_data()
     {
         QTest::addColumn<Json>("settings");

@@ -10,6 +10,7 @@
 
 #include "base/exception_description.h"
 #include "fakes/data_manager_access.h"
+#include "fakes/file_bytes.h"
 #include "library/data_manager.h"
 #include "library/json_reader.h"
 
@@ -23,19 +24,6 @@ const char* const SENTINEL = "untouched";
 double fixed_clock()
 {
     return NOW;
-}
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
 Json parse_file(const QString& path)
@@ -136,7 +124,8 @@ private Q_SLOTS:
         QCOMPARE(read_bytes(fixture.path), bytes);  // loading alone writes nothing
         store->save();
         QCOMPARE(read_bytes(fixture.path), bytes);
-        QCOMPARE(fixture.files(), QStringList({"data.json"}));
+        // The day's first save keeps a copy of the file as it was.
+        QCOMPARE(fixture.files(), QStringList({"backups", "data.json"}));
     }
 
     void unreadable_file_is_kept_aside_data()

@@ -51,6 +51,8 @@ OrderedJson read(const Settings& settings, const std::string& key)
             map[window_class] = combination;
         return map;
     }
+    if (key == "backup_keep")
+        return settings.backup_keep();
     qFatal("no accessor for %s", key.c_str());
 }
 
@@ -227,6 +229,7 @@ private Q_SLOTS:
         writer.set_custom_hotkey_label("Ctrl+Q");
         writer.set_paste_keys({{"kitty", "<ctrl>+v"}});
         writer.set_pinyin_search(false);
+        writer.set_backup_keep(5);
         QCOMPARE(writer.hotkey(), std::string("middle_click"));
         QCOMPARE(writer.zoom(), 1.09);
         QVERIFY(!writer.show_use_count());
@@ -240,6 +243,7 @@ private Q_SLOTS:
         QCOMPARE(writer.custom_hotkey_label().value_or(""), std::string("Ctrl+Q"));
         QVERIFY((writer.paste_keys() == std::vector<std::pair<std::string, std::string>>{{"kitty", "<ctrl>+v"}}));
         QVERIFY(!writer.pinyin_search());
+        QCOMPARE(writer.backup_keep(), 5);
         for (const nimbrel::SettingRow& row : nimbrel::SETTINGS)
             QVERIFY2(map.contains(row.key), row.key);
         QCOMPARE(map.size(), nimbrel::SETTINGS.size());

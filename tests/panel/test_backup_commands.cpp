@@ -3,7 +3,11 @@
 #include <QDate>
 #include <QFileDialog>
 
+#include <QListWidget>
+#include <QPushButton>
+
 #include "base/exception_description.h"
+#include "dialogs/restore_dialog.h"
 #include "ui/toast.h"
 #include "dialogs/modal_driver.h"
 #include "panel/panel_fixture.h"
@@ -56,8 +60,84 @@ private:
         return path;
     }
 
+    // Answers the confirmation card that "恢复" opens over the restore dialog.
+    static void answer_confirmation(const QString& button, QString* title, int attempts = 400)
+    {
+        modal_driver::when_shown<CardDialog>([=](CardDialog* dialog) {
+            if (qobject_cast<RestoreDialog*>(dialog)) {
+                if (attempts > 0)
+                    answer_confirmation(button, title, attempts - 1);
+                return;
+            }
+            *title = dialog->title_label()->text();
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == button)
+                    b->click();
+        });
+    }
+
 private Q_SLOTS:
     void cleanup() { close_toasts(); }
+
+    void restore_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("replaced") << "替换";
+        QTest::newRow("not confirmed") << "取消";
+    }
+    // "恢复备份…" lists the readable copies, asks once more, then replaces the library and shows
+    // it; a category that the copy lacks is no longer the shown one.
+    void restore()
+    {
+        QFETCH(QString, answer);
+        PanelFixture f({"A", "B"}, {PanelFixture::record("p1", "one", "B")});
+        QVERIFY(f.dm->delete_category("B"));  // keeps a copy first
+        QVERIFY(f.dm->add_category("C"));
+        const QString backups = QString::fromStdString(f.dm->backup_folder());
+        QFile damaged(QDir(backups).filePath(QStringLiteral("data-20990101-000000-daily.json")));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("{\"prompts\": [");
+        damaged.close();
+        f.p->active_cat() = QStringLiteral("C");
+        const auto before = f.on_disk();
+
+        QStringList rows;
+        int preselected = -1;
+        bool ignoring = false;
+        QString confirm_title;
+        modal_driver::when_shown<RestoreDialog>([&](RestoreDialog* dialog) {
+            ignoring = f.p->_ignore_deactivate();
+            for (int i = 0; i < dialog->list()->count(); ++i)
+                rows << dialog->list()->item(i)->text();
+            preselected = dialog->list()->currentRow();
+            answer_confirmation(answer, &confirm_title);
+            dialog->restore_button()->click();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        f.panel->_restore_backup();
+        QVERIFY(ignoring);
+        QVERIFY(!f.p->_ignore_deactivate());
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(rows[0].endsWith(QStringLiteral("1 条提示词")), qPrintable(rows[0]));
+        QCOMPARE(preselected, 0);  // the newest
+        QCOMPARE(confirm_title, QStringLiteral("替换当前的提示词库？"));
+        f.settle();
+        if (answer == QStringLiteral("取消")) {
+            QCOMPARE(f.on_disk(), before);
+            QCOMPARE(f.p->active_cat(), std::optional<QString>(QStringLiteral("C")));
+            QVERIFY(toast_texts().isEmpty());
+            return;
+        }
+        QCOMPARE(f.on_disk()["categories"], PanelFixture::Json({"A", "B"}));
+        QCOMPARE(f.row_names(), (QStringList{"全部", "A", "B"}));
+        QVERIFY(!f.p->active_cat());
+        QCOMPARE(toast_texts(), QStringList{"已恢复备份"});
+        // The library before the restore is now a copy of its own.
+        const auto copies = f.dm->backup_copies();
+        QCOMPARE(copies.size(), std::size_t(2));
+        QVERIFY(QString::fromStdString(copies[0].path).contains(QLatin1String("before-restore")));
+    }
 
     void import_adds_rebuilds_and_counts()
     {
