@@ -5,6 +5,7 @@ flash are artifacts."""
 
 import os
 import tempfile
+import threading
 import time
 import unittest
 
@@ -73,11 +74,19 @@ class Lightning:
         samples = [(x, y) for x in range(20, d.width, 37) for y in range(20, d.height - 40, 29)
                    if not any(ax <= x < ax + aw and ay <= y < ay + ah for ax, ay, aw, ah in away)]
         with self.sound.recording() as recording:
-            d.click(*copy_button(panel, 0))
+            # Frames are taken from before the click on: the flash can be over before a click
+            # made by another process has even returned.
             frames = []
             start = time.monotonic()
-            while time.monotonic() - start < 0.6:
-                frames.append((time.monotonic() - start, self.grabber.grab()))
+
+            def grab_frames():
+                while time.monotonic() - start < 0.8:
+                    frames.append((time.monotonic() - start, self.grabber.grab()))
+
+            grabbing = threading.Thread(target=grab_frames)
+            grabbing.start()
+            d.click(*copy_button(panel, 0))
+            grabbing.join()
             self.assertTrue(wait_until(lambda: self.target.text() == CONTENT, timeout=5),
                             repr(self.target.text()))
             time.sleep(1.0)
