@@ -191,7 +191,8 @@ private Q_SLOTS:
         QCOMPARE(f.keys.events, (std::vector<std::string>{"press <ctrl>", "press v", "release v",
                                                            "release <ctrl>"}));
         QCOMPARE(toast_texts(), QStringList{QStringLiteral("已粘贴")});
-        for (const Json& record : f.on_disk()["prompts"])
+        const Json on_disk = f.on_disk();
+        for (const Json& record : on_disk["prompts"])
             QCOMPARE(record["use_count"].get<int>(), record["id"] == id ? 1 : 0);
     }
 
