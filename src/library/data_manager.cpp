@@ -168,10 +168,15 @@ void DataManager::save()
     _write();
 }
 
-void DataManager::_write()
+void DataManager::_write(std::optional<std::size_t> count_changed_at)
 {
     // A file that could not be loaded is kept aside by the write itself, not copied.
     _backups.before_save(_backup_keep(), !_file.unreadable());
+    // When only one use count changed, it is put into the last written text rather than the
+    // library serialised again.
+    if (count_changed_at
+        && _file.write_use_count(*count_changed_at, _prompts[*count_changed_at]["use_count"], categories, settings))
+        return;
     _file.write(categories, _prompts, _stray_prompts, settings);
 }
 
@@ -263,11 +268,7 @@ std::int64_t DataManager::increment_use(const std::string& pid)
         return 0;
     Json& count = _prompts[at]["use_count"];
     count = nimbrel::plus_one(count);
-    // A use changes one number: put it into the last written text rather than write it all
-    // again (the day's first save still keeps its copy first).
-    _backups.before_save(_backup_keep(), !_file.unreadable());
-    if (!_file.write_use_count(at, count, categories, settings))
-        _write();
+    _write(at);
     return nimbrel::clamped_int64(count);
 }
 

@@ -89,7 +89,9 @@ private:
     // Where the first record with id `pid` is, or prompts.size().
     std::size_t _position(const std::string& pid) const;
     void _load_file(bool& migrated);
-    void _write();
+    // Saves the library; `count_changed_at` names the one record whose use count alone changed
+    // since the last save, when that is so.
+    void _write(std::optional<std::size_t> count_changed_at = std::nullopt);
     // Appends the records at these positions to `result` in the order `sort_by`.
     void _sort_into(const std::vector<std::size_t>& found, const std::string& sort_by,
                     std::vector<const Json*>& result);

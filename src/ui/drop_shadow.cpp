@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+#include <qdrawutil.h>
 #include <cmath>
 
 namespace nimbrel {
@@ -66,25 +67,11 @@ private:
         const int corner = corner_size(_blur, _radius);
         const QRect target = _card->geometry().adjusted(-extent, -extent, extent, extent).translated(0, _dy);
         const QPixmap& tile = cached_tile(_blur, _dy, _alpha, _radius);
-        const int stretch_w = target.width() - 2 * corner;
-        const int stretch_h = target.height() - 2 * corner;
-        if (stretch_w < 0 || stretch_h < 0)
+        if (target.width() < 2 * corner || target.height() < 2 * corner)
             return;  // a card smaller than its own corners has no room for the pattern
         QPainter painter(_canvas);
-        const int tile_middle = tile.width() - 2 * corner;  // the one stretched pixel
-        const int xs[3] = {0, corner, tile.width() - corner};
-        const int ws[3] = {corner, tile_middle, corner};
-        const int txs[3] = {target.left(), target.left() + corner, target.right() + 1 - corner};
-        const int tws[3] = {corner, stretch_w, corner};
-        const int ths[3] = {corner, stretch_h, corner};
-        const int tys[3] = {target.top(), target.top() + corner, target.bottom() + 1 - corner};
-        for (int row = 0; row < 3; ++row)
-            for (int col = 0; col < 3; ++col) {
-                if (tws[col] == 0 || ths[row] == 0)
-                    continue;
-                painter.drawPixmap(QRect(txs[col], tys[row], tws[col], ths[row]), tile,
-                                   QRect(xs[col], xs[row], ws[col], ws[row]));
-            }
+        const QMargins corners(corner, corner, corner, corner);
+        qDrawBorderPixmap(&painter, target, corners, tile, tile.rect(), corners);
     }
 
     QPointer<QWidget> _card;
