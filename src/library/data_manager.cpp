@@ -79,6 +79,7 @@ DataManager::DataManager(std::string data_file, nimbrel::Clock clock,
 
 void DataManager::load()
 {
+    ++_revision;
     if (!_file.exists())
         return;
     // Any failure leaves the defaults (or what was read before it) in place, silently; the file
@@ -170,6 +171,8 @@ void DataManager::save()
 
 void DataManager::_write(std::optional<std::size_t> count_changed_at)
 {
+    // Every change of the library reaches the file through here, saved or not.
+    ++_revision;
     // A file that could not be loaded is kept aside by the write itself, not copied.
     _backups.before_save(_backup_keep(), !_file.unreadable());
     // When only one use count changed, it is put into the last written text rather than the
@@ -324,6 +327,7 @@ DataManager::RenameResult DataManager::rename_category(const std::string& old_na
     if (entry == categories.end())
         return RenameResult::Unchanged;
     *entry = new_name;
+    ++_revision;
     for (Json& record : _prompts)
         if (nimbrel::PromptRecord(record).in_category(old_name))
             record["category"] = new_name;

@@ -69,6 +69,10 @@ public:
 
     const std::string& data_file() const { return _file.path(); }
 
+    // Rises with every change of the library (each save, load or rename), whether or not the
+    // file could be written: what was built from an earlier revision may be out of date.
+    std::uint64_t revision() const { return _revision; }
+
     // The automatic copies of the data file (see backup_shelf.h): the day's first save, a Markdown
     // import and a category's deletion each keep one first.
     const std::string& backup_folder() const { return _backups.folder(); }
@@ -105,4 +109,5 @@ private:
     std::vector<Json> _stray_prompts;
     nimbrel::SearchIndex _index;
     nimbrel::BackupShelf _backups;
+    std::uint64_t _revision = 0;
 };

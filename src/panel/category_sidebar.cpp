@@ -7,10 +7,11 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/qt_text.h"
 #include "library/data_manager.h"
-#include "library/prompt_record.h"
 #include "library/settings.h"
 #include "panel/category_item.h"
 #include "panel/category_order.h"
@@ -21,14 +22,17 @@
 namespace nimbrel {
 namespace {
 
-int count_in(const DataManager& data, const std::string& name)
+// The number of prompts in each category, in one pass over the library.
+std::unordered_map<std::string_view, int> counts_by_category(const DataManager& data)
 {
-    int count = 0;
+    std::unordered_map<std::string_view, int> counts;
+    counts.reserve(data.categories.size() * 2);
     for (const auto& prompt : data.prompts) {
-        if (PromptRecord(prompt).in_category(name))
-            ++count;
+        const auto category = prompt.find("category");
+        if (category != prompt.end() && category->is_string())
+            ++counts[category->get_ref<const std::string&>()];
     }
-    return count;
+    return counts;
 }
 
 }  // namespace
@@ -83,9 +87,11 @@ void CategorySidebar::_build_sidebar(const std::optional<QString>& active)
     _inner->addWidget(all);
     _rows.append(all);
 
+    const auto counts = counts_by_category(_data);
     for (const std::string& name : _data.categories) {
         const QString cat = nimbrel::to_qstring(name);
-        auto* row = new CategoryItem(cat, count_in(_data, name), active == cat, _widget);
+        const auto count = counts.find(name);
+        auto* row = new CategoryItem(cat, count == counts.end() ? 0 : count->second, active == cat, _widget);
         row->setMouseTracking(true);
         row->installEventFilter(this);
         row->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -176,6 +178,30 @@ void MainWindow::_build_ui()
 {
     _build_sidebar();
     _build_prompts();
+    _built_view = _current_view();
+    _built_view_shown = isVisible();
+}
+
+nimbrel::PanelView MainWindow::_current_view() const
+{
+    return {data.revision(), _state.active_cat, _state.search_text, _state.sort_by,
+            _win_w,          _win_h,            _sidebar_w,         QApplication::font()};
+}
+
+bool MainWindow::_built_for_summon() const
+{
+    return _built_view && !_built_view_shown && *_built_view == _current_view();
+}
+
+void MainWindow::_prepare_summon()
+{
+    // A docked or minimised panel comes back as it was; only a summon at the pointer, which
+    // starts from "全部", shows what is prepared here.
+    if (isVisible() || _docked())
+        return;
+    _state.active_cat.reset();
+    if (!_built_for_summon())
+        _build_ui();
 }
 
 void MainWindow::_build_sidebar()
@@ -211,7 +237,9 @@ void MainWindow::toggle_at_cursor()
     _paste->remember_target(static_cast<WindowId>(internalWinId()));
     _undock();
     _state.active_cat.reset();
-    _build_ui();
+    // Usually the panel was built while it was out of sight; otherwise it is built now.
+    if (!_built_for_summon())
+        _build_ui();
 
     const QPoint p = QCursor::pos();
     const Point corner = summon_position({p.x(), p.y()}, _win_w, _win_h, primary_screen_rect());
@@ -275,10 +303,19 @@ bool MainWindow::force_foreground(quint64 handle)
     return _windows && _windows->force_foreground(static_cast<WindowId>(handle));
 }
 
+void MainWindow::showEvent(QShowEvent* event)
+{
+    _built_view_shown = true;
+    QWidget::showEvent(event);
+}
+
 void MainWindow::hideEvent(QHideEvent* event)
 {
     _popups->hide_all();
     QWidget::hideEvent(event);
+    // After the events of the hide (a use's clipboard and timers, a collapsing search) have run.
+    if (!event->spontaneous())
+        QTimer::singleShot(0, this, &MainWindow::_prepare_summon);
 }
 
 void MainWindow::changeEvent(QEvent* event)

@@ -71,6 +71,7 @@ public Q_SLOTS:
     void _restore_backup();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -92,6 +93,14 @@ private:
     void _apply_zoom();
     void _apply_font_scale();
     void _build_ui();
+    // What the sidebar and the list would be built from now.
+    nimbrel::PanelView _current_view() const;
+    // While the panel is out of sight (and not docked), builds what the next summon shows, so
+    // that the summon itself only has to show it.
+    void _prepare_summon();
+    // True when the sidebar and the list were built from the current view and have not been
+    // on screen since: a rebuild would make exactly what is there.
+    bool _built_for_summon() const;
     static void _clear(QLayout* layout);
     void _minimize_window();
     bool force_foreground(quint64 handle);
@@ -171,6 +180,10 @@ private:
     QPointer<nimbrel::LightningEffect> _lightning;
     nimbrel::Thunder _thunder;
     nimbrel::DockController* _dock = nullptr;
+
+    // The view of the last whole build, and whether its widgets have been on screen since.
+    std::optional<nimbrel::PanelView> _built_view;
+    bool _built_view_shown = false;
 
     QString _resize_edge;             // the border being dragged, as _hit_test names it
     QPoint _resize_origin;            // global pointer position at that border press

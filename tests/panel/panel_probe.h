@@ -81,6 +81,7 @@ public:
     // Operations.
     void _build_sidebar() { w._build_sidebar(); }
     void _build_prompts() { w._build_prompts(); }
+    void _build_ui() { w._build_ui(); }
     void _switch_cat(const std::optional<QString>& category) { w._switch_cat(category); }
     void _expand_search() { w._expand_search(); }
     void _set_sort(const QString& key) { w._set_sort(key); }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,6 +25,47 @@ void deactivate(MainWindow& panel)
     QApplication::setActiveWindow(nullptr);
     QEvent change(QEvent::ActivationChange);
     QApplication::sendEvent(&panel, &change);
+}
+
+
+// What a person sees of the panel's contents: the sidebar rows with their counts and the active
+// one, the cards in order with their counts, how far the list is scrolled, the keyboard's
+// selection and any card shown as under the pointer.
+struct Shown {
+    QStringList rows;
+    QStringList cards;
+    int scroll = 0;
+    bool selected = false;
+    bool hovered = false;
+
+    bool operator==(const Shown& o) const
+    {
+        return rows == o.rows && cards == o.cards && scroll == o.scroll && selected == o.selected
+               && hovered == o.hovered;
+    }
+};
+
+Shown shown(PanelFixture& f)
+{
+    Shown seen;
+    for (CategoryItem* row : f.p->_cat_items())
+        seen.rows << row->label->text() + " " + row->count_label->text() + (row->is_active ? " *" : "");
+    for (PromptItem* card : cards_of(*f.p)) {
+        seen.cards << card->name_label->text()
+                          + (card->use_count_label ? " " + card->use_count_label->text() : QString());
+        seen.selected = seen.selected || card->is_selected();
+        seen.hovered = seen.hovered || (card->overlay && !card->overlay->isHidden());
+    }
+    seen.scroll = f.p->prompt_area()->verticalScrollBar()->value();
+    return seen;
+}
+
+char* toString(const Shown& seen)  // for QCOMPARE's message
+{
+    return QTest::toString(QStringLiteral("rows %1 | cards %2 | scroll %3%4%5")
+                               .arg(seen.rows.join(", "), seen.cards.mid(0, 4).join(", "))
+                               .arg(seen.scroll)
+                               .arg(seen.selected ? " | selected" : "", seen.hovered ? " | hovered" : ""));
 }
 
 }  // namespace
@@ -176,6 +218,77 @@ private Q_SLOTS:
         f.panel->toggle_at_cursor();
         QVERIFY(f.panel->isVisible());
         QVERIFY(!f.panel->isMinimized());
+    }
+
+    // A summon shows exactly what a whole rebuild at that moment would show, whatever happened
+    // since the last one; when nothing did, it shows the cards built while the panel was away.
+    void summon_shows_what_a_rebuild_would_show_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("settled");  // the events after the hide ran before the summon
+        QTest::addColumn<bool>("reuses");   // the summon shows the cards built while hidden
+        QTest::addRow("nothing") << "nothing" << true << true;
+        QTest::addRow("scrolled, selected, hovered; summoned at once") << "scrolled" << false << false;
+        QTest::addRow("scrolled, selected, hovered; settled") << "scrolled" << true << true;
+        QTest::addRow("another category chosen") << "category" << true << true;
+        QTest::addRow("a use, then the summon") << "use" << true << true;
+        QTest::addRow("a prompt added while hidden") << "added" << true << false;
+        QTest::addRow("a setting saved while hidden") << "setting" << true << false;
+        QTest::addRow("the sort changed while hidden") << "sort" << true << false;
+    }
+
+    void summon_shows_what_a_rebuild_would_show()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, settled);
+        QFETCH(bool, reuses);
+        std::vector<PanelFixture::Json> prompts;
+        for (int i = 0; i < 60; ++i)
+            prompts.push_back(PanelFixture::record("p" + std::to_string(i), "Prompt " + std::to_string(i),
+                                                   i % 2 ? "A" : "B", i % 3, 1000.0 + i));
+        PanelFixture f(PanelFixture::NotShown{});
+        f.dm->categories = {"A", "B"};
+        for (const auto& record : prompts)
+            f.dm->add_prompt(record["name"], record["category"], record["content"]);
+        f.summon_at(QPoint(200, 200));
+        f.settle();
+
+        if (meanwhile == "scrolled") {
+            f.p->prompt_list()->move_selection(+1);
+            QScrollBar* bar = f.p->prompt_area()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            PromptItem* card = cards_of(*f.p).last();
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QApplication::sendEvent(card, &enter);
+            QVERIFY(shown(f).hovered && shown(f).selected && shown(f).scroll > 0);
+        } else if (meanwhile == "category") {
+            f.p->_switch_cat(QStringLiteral("A"));
+        }
+        if (meanwhile == "use")
+            f.p->_use_prompt(QString::fromStdString(f.dm->prompts[1]["id"].get<std::string>()));
+        else
+            f.panel->hide();
+        if (settled)
+            f.settle();
+        if (meanwhile == "added")
+            f.dm->add_prompt("Newest", "A", "text");
+        else if (meanwhile == "setting") {
+            f.dm->settings["show_use_count"] = false;
+            f.dm->save();
+        } else if (meanwhile == "sort") {
+            f.p->sort_by() = QStringLiteral("alpha");
+        }
+        const PromptItem* prepared = cards_of(*f.p).first();
+
+        f.summon_at(QPoint(200, 200));
+        QVERIFY(f.panel->isVisible());
+        f.settle();
+        QCOMPARE(cards_of(*f.p).first() == prepared, reuses);
+        const Shown summoned = shown(f);
+        f.p->_build_ui();
+        f.settle();
+        QCOMPARE(summoned, shown(f));
+        QVERIFY(summoned.rows.first().endsWith(" *"));  // "全部"
     }
 
     void show_at_cursor_never_hides()
