@@ -42,28 +42,28 @@ int CardFeed::cards_per_screen(int viewport_height)
     return std::max(1, viewport_height / CARD_PITCH + 1);
 }
 
-void CardFeed::start(std::vector<std::string> ids, std::size_t made)
+void CardFeed::start(std::size_t count, std::size_t made)
 {
     stop();
-    _ids = std::move(ids);
-    if (_ids.empty())
+    _count = count;
+    if (_count == 0)
         return;
-    made = std::clamp<std::size_t>(made, 1, _ids.size());
+    made = std::clamp<std::size_t>(made, 1, _count);
     int items = 0;
     for (std::size_t i = 0; i < made; ++i)
-        items += _make_card(i, _ids[i], i == 0, items);
+        items += _make_card(i, i == 0, items);
     _runs.push_back({0, made, true, items});
     _made_count = made;
-    if (made < _ids.size()) {
-        _inner->insertItem(items, place_holder(_ids.size() - made));
-        _runs.push_back({made, _ids.size(), false, 1});
+    if (made < _count) {
+        _inner->insertItem(items, place_holder(_count - made));
+        _runs.push_back({made, _count, false, 1});
     }
     _schedule_fill();
 }
 
 void CardFeed::stop()
 {
-    _ids.clear();
+    _count = 0;
     _runs.clear();
     _made_count = 0;
     _check->stop();
@@ -86,7 +86,7 @@ void CardFeed::_make(std::size_t place)
         _inner->insertItem(at++, place_holder(place - gap.from));
         parts.push_back({gap.from, place, false, 1});
     }
-    const int items = _make_card(place, _ids[place], place == 0, at);
+    const int items = _make_card(place, place == 0, at);
     at += items;
     parts.push_back({place, place + 1, true, items});
     if (place + 1 < gap.to) {
@@ -100,7 +100,7 @@ void CardFeed::_make(std::size_t place)
 
 void CardFeed::make(std::size_t place)
 {
-    if (place < _ids.size())
+    if (place < _count)
         _make(place);
 }
 
@@ -114,7 +114,7 @@ void CardFeed::fill()
     const long top = std::max(0L, static_cast<long>(bar->value()) - LIST_MARGIN - viewport / 2);
     const long bottom = static_cast<long>(bar->value()) + 2L * viewport;
     const std::size_t first = static_cast<std::size_t>(top / CARD_PITCH);
-    const std::size_t last = std::min(_ids.size(), static_cast<std::size_t>(bottom / CARD_PITCH + 1));
+    const std::size_t last = std::min(_count, static_cast<std::size_t>(bottom / CARD_PITCH + 1));
     for (std::size_t place = first; place < last; ++place)
         _make(place);
 }

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 
 #include "base/qt_text.h"
 #include "library/data_manager.h"
@@ -56,9 +55,7 @@ PromptList::PromptList(DataManager& data, QWidget* parent) : QFrame(parent), _da
     layout->addWidget(_area);
     _card_feed = new CardFeed(
         _area, _inner,
-        [this](std::size_t place, const std::string& id, bool first, int index) {
-            return _insert_card(place, id, first, index);
-        },
+        [this](std::size_t place, bool first, int index) { return _insert_card(place, first, index); },
         this);
 }
 
@@ -79,8 +76,13 @@ void PromptList::_build_prompts(const PromptQuery& query, int min_viewport)
     _selection.reset(static_cast<int>(found.size()));
     _ids.clear();
     _ids.reserve(found.size());
-    for (const Json* record : found)
-        _ids.push_back(nimbrel::to_qstring(PromptRecord(*record).id()));
+    _positions.clear();
+    _positions.reserve(found.size());
+    const Json* const records = _data.prompts.data();
+    for (const Json* record : found) {
+        _ids.push_back(id_of(*record));
+        _positions.push_back(static_cast<std::size_t>(record - records));
+    }
     _cards.assign(found.size(), nullptr);
 
     if (found.empty()) {
@@ -90,17 +92,14 @@ void PromptList::_build_prompts(const PromptQuery& query, int min_viewport)
     // The first screen at once; the feed holds the places of the rest and makes their cards as
     // they come into view.
     const int viewport = std::max(_area->viewport()->height(), min_viewport);
-    std::vector<std::string> ids;
-    ids.reserve(found.size());
-    for (const Json* record : found)
-        ids.push_back(id_of(*record));
-    _card_feed->start(std::move(ids), static_cast<std::size_t>(CardFeed::cards_per_screen(viewport)));
+    _card_feed->start(found.size(), static_cast<std::size_t>(CardFeed::cards_per_screen(viewport)));
     _finish_prompt_list(false);
 }
 
-int PromptList::_insert_card(std::size_t place, const std::string& id, bool first, int index)
+int PromptList::_insert_card(std::size_t place, bool first, int index)
 {
-    const Json* record = _record_by_id(id);
+    const std::string& id = _ids[place];
+    const Json* record = _record_at(place);
     int items = 0;
     // Shown at once: a layout counts a widget that is not shown yet as empty, and the list
     // would be shorter than its places until it is.
@@ -137,21 +136,18 @@ int PromptList::_insert_card(std::size_t place, const std::string& id, bool firs
     return items;
 }
 
-const PromptList::Json* PromptList::_record_by_id(const std::string& id)
+const PromptList::Json* PromptList::_record_at(std::size_t place)
 {
     const std::vector<Json>& records = _data.prompts;
-    const auto valid = [&](std::size_t at) { return at < records.size() && id_of(records[at]) == id; };
-    auto it = _positions.find(id);
-    if (it == _positions.end() || !valid(it->second)) {
-        // The store's list changed since the positions were taken: take them again.
-        _positions.clear();
-        for (std::size_t at = 0; at < records.size(); ++at)
-            _positions.emplace(id_of(records[at]), at);
-        it = _positions.find(id);
-        if (it == _positions.end() || !valid(it->second))
-            return nullptr;
-    }
-    return &records[it->second];
+    const std::string& id = _ids[place];
+    std::size_t& at = _positions[place];
+    if (at < records.size() && PromptRecord(records[at]).id() == id)
+        return &records[at];
+    // The store's list changed since the list was built (every change but a use rebuilds it).
+    const Json* record = find_prompt(records, id);
+    if (record)
+        at = static_cast<std::size_t>(record - records.data());
+    return record;
 }
 
 void PromptList::move_selection(int step)
@@ -168,7 +164,7 @@ std::optional<QString> PromptList::chosen_id() const
     const std::optional<int> index = _selection.target();
     if (!index || *index >= static_cast<int>(_ids.size()))
         return std::nullopt;
-    return _ids[static_cast<std::size_t>(*index)];
+    return nimbrel::to_qstring(_ids[static_cast<std::size_t>(*index)]);
 }
 
 void PromptList::focus_cards()

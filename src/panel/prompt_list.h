@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -62,11 +61,11 @@ Q_SIGNALS:
 
 private:
     using Json = nlohmann::ordered_json;
-    // Inserts the card of prompt `id` (with the rule before it unless it is the first) at
-    // `index` of the list's layout and passes its signals on; returns the items inserted.
-    int _insert_card(std::size_t place, const std::string& id, bool first, int index);
-    // The store's record with that id, or nullptr when it is gone.
-    const Json* _record_by_id(const std::string& id);
+    // Inserts the card of the prompt at `place` (with the rule before it unless it is the first)
+    // at `index` of the list's layout and passes its signals on; returns the items inserted.
+    int _insert_card(std::size_t place, bool first, int index);
+    // The store's record of the prompt at `place`, or nullptr when it is gone.
+    const Json* _record_at(std::size_t place);
     // Adds what follows the cards: the stretch and the "添加提示词" button (centred when empty).
     void _finish_prompt_list(bool empty);
     // Marks the selected card and scrolls it into view.
@@ -79,10 +78,10 @@ private:
     CardFeed* _card_feed = nullptr;
     bool _show_use_count = true;
     bool _searching = false;
-    // Where each id was in the store's list when last looked up.
-    std::unordered_map<std::string, std::size_t> _positions;
-    // Every prompt the query found, in list order, and the card of each place once it is made.
-    std::vector<QString> _ids;
+    // Every prompt the query found, in list order: its id, where its record was in the store's
+    // list when last looked up, and its card once it is made.
+    std::vector<std::string> _ids;
+    std::vector<std::size_t> _positions;
     std::vector<PromptItem*> _cards;
     CardSelection _selection;
 };
