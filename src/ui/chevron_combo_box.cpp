@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 
 #include "ui/style.h"
+#include "ui/translucency.h"
 
 using namespace nimbrel;
 
@@ -30,8 +31,13 @@ ChevronComboBox::ChevronComboBox(QWidget* parent, bool accent_focus) : QComboBox
             .arg(palette::bg, palette::border, palette::text, palette::accent_light));
     QWidget* popup = view()->window();
     popup->setWindowFlags(popup->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    popup->setAttribute(Qt::WA_TranslucentBackground);
-    popup->setStyleSheet(QStringLiteral("QFrame { background: transparent; border: none; }"));
+    // Without a compositor the see-through margin around the list would show black: the popup
+    // is then opaque, in the colour of the cards it opens over.
+    const bool see_through = translucency_available();
+    if (see_through)
+        popup->setAttribute(Qt::WA_TranslucentBackground);
+    popup->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; }")
+                             .arg(see_through ? QStringLiteral("transparent") : QString(palette::bg)));
     // The field look frames the whole box, without a focus rectangle; the chevron is drawn by
     // the box itself.
     QString style = QStringLiteral("QComboBox { combobox-popup: 0; outline: none; }"
