@@ -50,16 +50,36 @@ constexpr std::array<bool, 128> ESCAPED = [] {
     return table;
 }();
 
+#ifdef NIMBREL_HAVE_SIMDJSON
+// Whether the text is ASCII and short enough that a check of its own costs more than this one.
+bool is_short_ascii(std::string_view text)
+{
+    constexpr std::size_t SHORT = 48;
+    if (text.size() > SHORT)
+        return false;
+    std::uint64_t bits = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        bits |= word;
+    }
+    for (; at < text.size(); ++at)
+        bits |= static_cast<unsigned char>(text[at]);
+    return (bits & HIGH_BITS) == 0;
+}
+#endif
+
 void append_escape(std::string& out, unsigned char c)
 {
     switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\b': out += "\\b"; break;
-    case '\f': out += "\\f"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
+    case '"': out.append("\\\"", 2); break;
+    case '\\': out.append("\\\\", 2); break;
+    case '\b': out.append("\\b", 2); break;
+    case '\f': out.append("\\f", 2); break;
+    case '\n': out.append("\\n", 2); break;
+    case '\r': out.append("\\r", 2); break;
+    case '\t': out.append("\\t", 2); break;
     default: {
         const char text[] = {'\\', 'u', '0', '0', HEX_DIGITS[c >> 4], HEX_DIGITS[c & 0xF]};
         out.append(text, sizeof text);
@@ -280,8 +300,9 @@ void append_json_string_portable(std::string& out, std::string_view text)
 void append_json_string(std::string& out, std::string_view text)
 {
 #ifdef NIMBREL_HAVE_SIMDJSON
-    // simdjson checks UTF-8 with the widest vectors the processor has, chosen as it runs.
-    const bool valid = simdjson::validate_utf8(text.data(), text.size());
+    // simdjson checks UTF-8 with the widest vectors the processor has, chosen as it runs; a
+    // short ASCII string (a key, an id, a date) is settled before the call.
+    const bool valid = is_short_ascii(text) || simdjson::validate_utf8(text.data(), text.size());
 #else
     const bool valid = is_valid_utf8(text);
 #endif
