@@ -7,10 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
@@ -107,6 +109,41 @@ BENCHMARK(BM_AtomicSave)->Apply(sizes);
 BENCHMARK(BM_WriteFsync)->Apply(sizes);
 BENCHMARK(BM_IncrementUse)->Apply(sizes);
 
+// Bytes the allocator has handed out and not had back, mapped blocks included.
+std::size_t heap_in_use()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+struct StoreMemory {
+    double file = 0;          // bytes of data.json
+    double after_load = 0;    // the store's own holdings after loading it
+    double after_use = 0;     // the same after one use, with the kept text of that write
+    double kept_text = 0;     // of which the text of the last write (kept to patch use counts)
+};
+
+StoreMemory store_memory(int size)
+{
+    StoreMemory memory;
+    memory.file = double(file_bytes(library_file(size)).size());
+    const QString copy = bench::scratch_path() + QStringLiteral("/memory_%1.json").arg(size);
+    QFile::remove(copy);
+    QFile::copy(library_file(size), copy);
+    const std::string path = copy.toStdString();
+    const std::size_t before = heap_in_use();
+    {
+        auto store = std::make_unique<DataManager>(path);
+        memory.after_load = double(heap_in_use() - before);
+        const std::string pid = store->prompts[std::size_t(size / 2)]["id"].get<std::string>();
+        store->increment_use(pid);
+        memory.after_use = double(heap_in_use() - before);
+        // The store keeps the text it wrote last: as long as the file it wrote.
+        memory.kept_text = double(QFileInfo(copy).size());
+    }
+    return memory;
+}
+
 // Keeps each benchmark's mean real time per iteration, in seconds, for the ratios.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
@@ -176,14 +213,23 @@ void print_goals(const std::map<std::string, double>& ours, const DataManager::J
         bench::goal_line("load, " + prompts,
                          bench::format("%.2fx json.loads' time (%.2f ms against %.2f ms)", load_ratio,
                                        load * 1e3, loads * 1e3),
-                         "<= 0.5x", loads > 0 && load_ratio <= 0.5);
+                         "<= 0.5x", load > 0 && loads > 0 && load_ratio <= 0.5);
         const double use = get("BM_IncrementUse" + arg);
         const double plain = get("BM_WriteFsync" + arg);
         const double use_ratio = plain > 0 ? use / plain : 0;
         bench::goal_line("one use, " + prompts,
                          bench::format("%.2fx a plain write+fsync (%.2f ms against %.2f ms)", use_ratio,
                                        use * 1e3, plain * 1e3),
-                         "<= 1.5x", plain > 0 && use_ratio <= 1.5);
+                         "<= 1.5x", use > 0 && plain > 0 && use_ratio <= 1.5);
+        const StoreMemory memory = store_memory(size);
+        const double ratio = memory.after_load / memory.file;
+        bench::goal_line("store memory after load, " + prompts,
+                         bench::format("%.2fx the file size (%.1f MB for a %.1f MB file)", ratio,
+                                       memory.after_load / 1e6, memory.file / 1e6),
+                         "<= 1.5x", ratio <= 1.5);
+        std::printf("  (store memory after one use, %s: %.2fx the file size, of which the text of the "
+                    "last write, kept to put a use count in place: %.2fx)\n",
+                    prompts.c_str(), memory.after_use / memory.file, memory.kept_text / memory.file);
         const double save = get("BM_AtomicSave" + arg);
         std::printf("  (whole atomic save, %s: %.2f ms, %.2fx a plain write+fsync)\n", prompts.c_str(),
                     save * 1e3, plain > 0 ? save / plain : 0);

@@ -3,10 +3,13 @@
 #include <vector>
 
 #include "base/exception_description.h"
+#include "library/json_reader_paths.h"
 
 namespace nimbrel {
 
 namespace {
+
+using json_reader::shrink_container;
 
 // Builds the value from nlohmann's SAX events; unlike its own DOM builder it sees each number's
 // text, so integers beyond 64 bits need not become doubles.
@@ -31,12 +34,13 @@ public:
             return add(make_raw_number(text));
         return add(OrderedJson(value));
     }
-    bool string(string_t& value) { return add(OrderedJson(std::move(value))); }
+    // Copied rather than moved: the parser's buffer grew by doubling, a copy holds no spare room.
+    bool string(string_t& value) { return add(OrderedJson(string_t(value.data(), value.size()))); }
     bool binary(binary_t&) { return false; }
     bool start_object(std::size_t) { return open(OrderedJson::object()); }
     bool key(string_t& key)
     {
-        _member = &(*_stack.back())[std::move(key)];
+        _member = &(*_stack.back())[string_t(key.data(), key.size())];
         return true;
     }
     bool end_object() { return close(); }
@@ -79,6 +83,7 @@ private:
     }
     bool close()
     {
+        shrink_container(*_stack.back());
         _stack.pop_back();
         return true;
     }
@@ -89,16 +94,46 @@ private:
 
 }  // namespace
 
-OrderedJson parse_json(std::string_view text)
+namespace json_reader {
+
+void shrink_container(OrderedJson& container)
+{
+    if (container.is_object())
+        container.get_ref<OrderedJson::object_t&>().shrink_to_fit();
+    else if (container.is_array())
+        container.get_ref<OrderedJson::array_t&>().shrink_to_fit();
+}
+
+void refuse_byte_order_mark(std::string_view text)
 {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         throw Error("JSON text begins with a byte-order mark");
+}
+
+OrderedJson parse_portable(std::string_view text)
+{
+    refuse_byte_order_mark(text);
+    // nlohmann's parser takes a NUL byte for the end of the text and would ignore what follows;
+    // JSON has no place for one outside an escape.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        throw Error("Not valid JSON: a NUL byte at offset " + std::to_string(nul));
     Builder builder;
     const bool ok = OrderedJson::sax_parse(text.begin(), text.end(), &builder,
                                            OrderedJson::input_format_t::json, true);
     if (!ok)
         throw Error("Not valid JSON: " + builder.error);
     return std::move(builder.root);
+}
+
+}  // namespace json_reader
+
+OrderedJson parse_json(std::string_view text)
+{
+#ifdef NIMBREL_HAVE_SIMDJSON
+    return json_reader::parse_fast(text);
+#else
+    return json_reader::parse_portable(text);
+#endif
 }
 
 }  // namespace nimbrel

@@ -8,6 +8,15 @@
 #include <cstring>
 
 #include "base/utf8.h"
+#include "library/json_string_paths.h"
+
+#ifdef NIMBREL_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define NIMBREL_JSON_SSE2 1
+#endif
 
 namespace nimbrel {
 
@@ -41,16 +50,36 @@ constexpr std::array<bool, 128> ESCAPED = [] {
     return table;
 }();
 
+#ifdef NIMBREL_HAVE_SIMDJSON
+// Whether the text is ASCII and short enough that a check of its own costs more than this one.
+bool is_short_ascii(std::string_view text)
+{
+    constexpr std::size_t SHORT = 48;
+    if (text.size() > SHORT)
+        return false;
+    std::uint64_t bits = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        bits |= word;
+    }
+    for (; at < text.size(); ++at)
+        bits |= static_cast<unsigned char>(text[at]);
+    return (bits & HIGH_BITS) == 0;
+}
+#endif
+
 void append_escape(std::string& out, unsigned char c)
 {
     switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\b': out += "\\b"; break;
-    case '\f': out += "\\f"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
+    case '"': out.append("\\\"", 2); break;
+    case '\\': out.append("\\\\", 2); break;
+    case '\b': out.append("\\b", 2); break;
+    case '\f': out.append("\\f", 2); break;
+    case '\n': out.append("\\n", 2); break;
+    case '\r': out.append("\\r", 2); break;
+    case '\t': out.append("\\t", 2); break;
     default: {
         const char text[] = {'\\', 'u', '0', '0', HEX_DIGITS[c >> 4], HEX_DIGITS[c & 0xF]};
         out.append(text, sizeof text);
@@ -169,38 +198,70 @@ void append_json_line_break(std::string& out, int depth)
     out.append(spaces, ' ');
 }
 
-void append_json_string(std::string& out, std::string_view text)
+namespace {
+
+// Moves `p` to the first byte before `end` that must be escaped (a control character, '"' or
+// '\\'), or to `end`; bytes from 0x80 up are never escaped. Eight bytes a step, in plain code.
+const unsigned char* next_escaped_portable(const unsigned char* p, const unsigned char* const end)
 {
-    out += '"';
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (has_escaped_byte(word))
+            break;
+        p += 8;
+    }
+    while (p < end && (*p >= 0x80 || !ESCAPED[*p]))
+        ++p;
+    return p;
+}
+
+#ifdef NIMBREL_JSON_SSE2
+// The same with SSE2, sixteen bytes a step.
+const unsigned char* next_escaped_sse2(const unsigned char* p, const unsigned char* const end)
+{
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i last_control = _mm_set1_epi8(0x1F);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Unsigned "at most 0x1F": the maximum with 0x1F is 0x1F itself.
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control);
+        const __m128i special = _mm_or_si128(
+            control, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+        const int mask = _mm_movemask_epi8(special);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+    return next_escaped_portable(p, end);
+}
+#endif
+
+// Appends the escaped text of valid UTF-8, where only escapes are left to find.
+template <const unsigned char* (*next_escaped)(const unsigned char*, const unsigned char*)>
+void append_escaped_valid(std::string& out, std::string_view text)
+{
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
     const auto* run = p;  // start of bytes that go out unchanged, appended in one piece
+    while ((p = next_escaped(p, end)) < end) {
+        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        append_escape(out, *p);
+        run = ++p;
+    }
+    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(end - run));
+}
+
+// Appends text that is not valid UTF-8, each byte that starts no valid sequence as U+FFFD.
+void append_escaped_repaired(std::string& out, std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    const auto* run = p;
     auto flush = [&](const unsigned char* upto) {
         out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(upto - run));
     };
-    if (is_valid_utf8(text)) {
-        // Only escapes left to find, and non-ASCII text no longer stops the word-wise scan.
-        while (p < end) {
-            while (end - p >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, 8);
-                if (has_escaped_byte(word))
-                    break;
-                p += 8;
-            }
-            const auto* const stop = std::min(end, p + 8);
-            while (p < stop && (*p >= 0x80 || !ESCAPED[*p]))
-                ++p;
-            if (p < stop) {
-                flush(p);
-                append_escape(out, *p);
-                run = ++p;
-            }
-        }
-        flush(p);
-        out += '"';
-        return;
-    }
     while (p < end) {
         const unsigned char c = *p;
         if (c < 0x80) {
@@ -222,6 +283,39 @@ void append_json_string(std::string& out, std::string_view text)
         run = ++p;
     }
     flush(p);
+}
+
+}  // namespace
+
+void append_json_string_portable(std::string& out, std::string_view text)
+{
+    out += '"';
+    if (is_valid_utf8(text))
+        append_escaped_valid<next_escaped_portable>(out, text);
+    else
+        append_escaped_repaired(out, text);
+    out += '"';
+}
+
+void append_json_string(std::string& out, std::string_view text)
+{
+#ifdef NIMBREL_HAVE_SIMDJSON
+    // simdjson checks UTF-8 with the widest vectors the processor has, chosen as it runs; a
+    // short ASCII string (a key, an id, a date) is settled before the call.
+    const bool valid = is_short_ascii(text) || simdjson::validate_utf8(text.data(), text.size());
+#else
+    const bool valid = is_valid_utf8(text);
+#endif
+    out += '"';
+    if (!valid)
+        append_escaped_repaired(out, text);
+#ifdef NIMBREL_JSON_SSE2
+    else
+        append_escaped_valid<next_escaped_sse2>(out, text);
+#else
+    else
+        append_escaped_valid<next_escaped_portable>(out, text);
+#endif
     out += '"';
 }
 

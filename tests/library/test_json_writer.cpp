@@ -5,6 +5,7 @@
 
 #include "base/exception_description.h"
 #include "library/json_reader.h"
+#include "library/json_string_paths.h"
 #include "library/json_writer.h"
 
 using nimbrel::OrderedJson;
@@ -116,6 +117,49 @@ private Q_SLOTS:
                 const QByteArray raw = filler.left(at) + special + filler.mid(at);
                 const QByteArray text = '"' + filler.left(at) + written + filler.mid(at) + '"';
                 QCOMPARE(bytes(nimbrel::json_text(OrderedJson(raw.toStdString()))), text);
+            }
+        }
+    }
+
+    // The vector scan takes sixteen bytes a step and the plain one eight: each byte that needs
+    // care, and each kind of faulty UTF-8, is put at every place of a string 41 bytes long, over
+    // ASCII and over Chinese text, and the two must write the same bytes. The second loop checks
+    // the written text itself for the ASCII filler.
+    void both_string_paths_agree_at_every_position_data()
+    {
+        QTest::addColumn<QByteArray>("special");
+        QTest::addColumn<QByteArray>("written");
+        for (int c = 0; c < 0x20; ++c)
+            QTest::addRow("control %02x", c) << QByteArray(1, char(c)) << QByteArray();
+        QTest::addRow("quote") << QByteArray("\"") << QByteArray("\\\"");
+        QTest::addRow("backslash") << QByteArray("\\") << QByteArray("\\\\");
+        QTest::addRow("DEL") << QByteArray("\x7f") << QByteArray("\x7f");
+        QTest::addRow("byte 0x80") << QByteArray("\x80") << QByteArray("\xEF\xBF\xBD");
+        QTest::addRow("byte 0xff") << QByteArray("\xff") << QByteArray("\xEF\xBF\xBD");
+        QTest::addRow("overlong slash") << QByteArray("\xc0\xaf") << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD");
+        QTest::addRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QByteArray();
+        QTest::addRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QByteArray();
+        QTest::addRow("cut-off character") << QByteArray("\xe4\xb8") << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD");
+        QTest::addRow("lone continuation") << QByteArray("\xb8") << QByteArray("\xEF\xBF\xBD");
+        QTest::addRow("two-byte character") << QByteArray("é") << QByteArray("é");
+        QTest::addRow("three-byte character") << QByteArray("中") << QByteArray("中");
+        QTest::addRow("four-byte character") << QByteArray("😀") << QByteArray("😀");
+    }
+    void both_string_paths_agree_at_every_position()
+    {
+        QFETCH(QByteArray, special);
+        QFETCH(QByteArray, written);
+        const QByteArray fillers[] = {QByteArray(40, 'a'), QByteArray("中文内容说明示例中文内容说明示")};
+        for (const QByteArray& filler : fillers) {
+            for (int at = 0; at <= 40; ++at) {
+                const QByteArray raw = filler.left(at) + special + filler.mid(at);
+                std::string fast;
+                std::string portable;
+                nimbrel::append_json_string(fast, {raw.constData(), std::size_t(raw.size())});
+                nimbrel::append_json_string_portable(portable, {raw.constData(), std::size_t(raw.size())});
+                QCOMPARE(bytes(fast), bytes(portable));
+                if (!written.isEmpty() && filler.startsWith('a'))
+                    QCOMPARE(bytes(fast), '"' + filler.left(at) + written + filler.mid(at) + '"');
             }
         }
     }

@@ -1,0 +1,100 @@
+#include <string>
+
+#include <simdjson.h>
+
+#include "base/exception_description.h"
+#include "library/json_reader_paths.h"
+
+// simdjson's DOM parser picks the best kernel for the processor it runs on (AVX2, SSE4.2 or
+// plain code); its On-Demand parser would be fixed at compile time to the baseline's plain code.
+// The parsed tape is then walked once into Nimbrel's ordered values.
+namespace nimbrel::json_reader {
+
+namespace {
+
+namespace dom = simdjson::dom;
+
+OrderedJson build(dom::element element, int depth);
+
+void enter(int depth)
+{
+    if (depth >= JSON_MAX_DEPTH)
+        throw Error("Not valid JSON: nesting deeper than " + std::to_string(JSON_MAX_DEPTH) + " levels");
+}
+
+OrderedJson build_object(dom::object members, int depth)
+{
+    OrderedJson result = OrderedJson::object();
+    auto& map = result.get_ref<OrderedJson::object_t&>();
+    map.reserve(members.size());
+    for (const dom::key_value_pair field : members) {
+        OrderedJson member = build(field.value, depth);
+        // Objects are small; a repeated key keeps its first place and takes the last value.
+        auto it = map.begin();
+        while (it != map.end() && it->first != field.key)
+            ++it;
+        if (it != map.end())
+            it->second = std::move(member);
+        else
+            map.emplace_back(std::string(field.key), std::move(member));
+    }
+    map.shrink_to_fit();
+    return result;
+}
+
+OrderedJson build_array(dom::array elements, int depth)
+{
+    OrderedJson result = OrderedJson::array();
+    auto& list = result.get_ref<OrderedJson::array_t&>();
+    list.reserve(elements.size());
+    for (const dom::element element : elements)
+        list.push_back(build(element, depth));
+    return result;
+}
+
+OrderedJson build(dom::element element, int depth)
+{
+    switch (element.type()) {
+    case dom::element_type::OBJECT:
+        enter(depth);
+        return build_object(dom::object(element), depth + 1);
+    case dom::element_type::ARRAY:
+        enter(depth);
+        return build_array(dom::array(element), depth + 1);
+    case dom::element_type::STRING:
+        return OrderedJson(std::string(std::string_view(element)));
+    case dom::element_type::INT64: {
+        // As the portable reader: integers from 0 up are unsigned.
+        const std::int64_t value = std::int64_t(element);
+        return value >= 0 ? OrderedJson(std::uint64_t(value)) : OrderedJson(value);
+    }
+    case dom::element_type::UINT64:
+        return OrderedJson(std::uint64_t(element));
+    case dom::element_type::DOUBLE:
+        return OrderedJson(double(element));
+    case dom::element_type::BOOL:
+        return OrderedJson(bool(element));
+    case dom::element_type::NULL_VALUE:
+        break;
+    }
+    return OrderedJson();
+}
+
+}  // namespace
+
+OrderedJson parse_fast(std::string_view text)
+{
+    refuse_byte_order_mark(text);
+    // The parser, its padded copy of the text and its tape last only for this call: their
+    // memory (a few times the text) is not kept once the value is built.
+    dom::parser parser;
+    dom::element root;
+    if (parser.allocate(text.size(), JSON_MAX_DEPTH + 8) == simdjson::SUCCESS
+        && parser.parse(text.data(), text.size(), true).get(root) == simdjson::SUCCESS)
+        return build(root, 0);
+    // Refused (or beyond simdjson: integers past 64 bits, whose digits it does not keep): the
+    // portable reader takes it, with its own message for a fault.
+    return parse_portable(text);
+}
+
+}  // namespace nimbrel::json_reader
