@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/utf8.h"
+#include "library/byte_scan.h"
 #include "library/pinyin_table.h"
 #include "library/prompt_record.h"
 
@@ -240,20 +241,19 @@ bool PinyinIndex::_match_at(std::size_t at, std::size_t end, const std::vector<U
     return false;
 }
 
-bool PinyinIndex::_scan(std::size_t from, std::size_t end, char key, const std::vector<Unit>& query,
-                        const NextKeys& next) const
+bool PinyinIndex::_scan(std::size_t from, std::size_t end, const Starts& starts) const
 {
+    // A record ends in BARRIER, so a start is never its last key and the key after it is read
+    // within the record.
+    if (end - from < 2)
+        return false;
     const char* base = _keys.data();
-    while (from < end) {
-        const void* hit = std::memchr(base + from, key, end - from);
-        if (!hit)
-            return false;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
-        // Most starts fail on the next character's key alone (a record ends in BARRIER).
-        if (next[static_cast<unsigned char>(base[at + 1 < end ? at + 1 : at])] &&
-            _match_at(at, end, query, 0, false))
+    const char* const last = base + end - 2;
+    for (const char* p = base + from; (p = find_pair(p, last, starts.first, starts.second)) != nullptr; ++p) {
+        // The vector test may let through more second keys than the search allows.
+        const auto at = static_cast<std::size_t>(p - base);
+        if (starts.next[static_cast<unsigned char>(p[1])] && _match_at(at, end, *starts.query, 0, false))
             return true;
-        from = at + 1;
     }
     return false;
 }
@@ -284,23 +284,29 @@ std::vector<char> PinyinIndex::matches(const std::vector<OrderedJson>& records,
         return found;
     _ensure(records);
     // A match starts on a character whose key is the search's first letter, or on one whose
-    // readings start with different letters.
+    // readings start with different letters; the next character's key must fit the search too.
     const char first = query.front().letter ? query.front().letter : han_key(query.front().char_id);
     const std::uint32_t second = second_letters(query);
     const std::size_t first_row = static_cast<std::size_t>(first - 'a');
-    NextKeys next{};
-    for (std::size_t c = 0; c < next.size(); ++c)
-        next[c] = second == ALL_LETTERS || c == static_cast<unsigned char>(MULTI) ||
-                  (letter_bit(static_cast<char>(c)) & second) != 0;
+    Starts starts;
+    starts.query = &query;
+    starts.first.add(static_cast<unsigned char>(first));
+    starts.first.add(static_cast<unsigned char>(MULTI));
+    bool fits = second != ALL_LETTERS && starts.second.add(static_cast<unsigned char>(MULTI));
+    for (std::size_t c = 0; c < starts.next.size(); ++c) {
+        starts.next[c] = second == ALL_LETTERS || c == static_cast<unsigned char>(MULTI) ||
+                         (letter_bit(static_cast<char>(c)) & second) != 0;
+        if (c != static_cast<unsigned char>(MULTI) && second != ALL_LETTERS && starts.next[c])
+            fits = fits && starts.second.add(static_cast<unsigned char>(c));
+    }
+    if (!fits)
+        starts.second = ByteChoice();  // any byte; `next` alone tells
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i < skip.size() && skip[i])
             continue;
         if (second != ALL_LETTERS && (_pairs[i][first_row] & second) == 0)
             continue;
-        const std::size_t start = _starts[i];
-        const std::size_t end = _starts[i + 1];
-        found[i] = _scan(start, end, first, query, next) ||
-                   (first != MULTI && _scan(start, end, MULTI, query, next));
+        found[i] = _scan(_starts[i], _starts[i + 1], starts);
     }
     return found;
 }
