@@ -9,8 +9,9 @@ namespace nimbrel {
 
 bool ByteChoice::add(unsigned char byte)
 {
-    if (has(byte))
-        return true;
+    for (int i = 0; i < count; ++i)
+        if (bytes[i] == byte)
+            return true;
     if (count == 4)
         return false;
     bytes[count++] = byte;

@@ -153,9 +153,15 @@ private Q_SLOTS:
             nimbrel::ByteChoice first;
             nimbrel::ByteChoice second;
             for (unsigned i = random() % 5; i > 0; --i)
-                first.add(static_cast<unsigned char>("ab*\xE9\xB2\x01z"[random() % 7]));
+                QVERIFY(first.add(static_cast<unsigned char>("ab*\xE9\xB2\x01z"[random() % 7])));
             for (unsigned i = random() % 5; i > 0; --i)
                 second.add(static_cast<unsigned char>("ab*\xE9\xB2\x01z"[random() % 7]));
+            for (const nimbrel::ByteChoice* choice : {&first, &second})
+                for (const char c : std::string("ab*\xE9\xB2\x01z"))
+                    QCOMPARE(choice->has(static_cast<unsigned char>(c)),
+                             choice->count == 0
+                                 || std::count(choice->bytes, choice->bytes + choice->count,
+                                               static_cast<unsigned char>(c)) == 1);
             const std::size_t from = random() % text.size();
             const char* last = text.data() + text.size() - 2;
             const char* begin = text.data() + from;
