@@ -26,12 +26,15 @@ bool ByteChoice::has(unsigned char byte) const
     return count == 0;
 }
 
-const char* find_pair_plain(const char* from, const char* last, const ByteChoice& first,
-                            const ByteChoice& second)
+const char* find_run_plain(const char* from, const char* last, const ByteChoice* choices, int count)
 {
-    for (const char* p = from; p <= last; ++p)
-        if (first.has(static_cast<unsigned char>(p[0])) && second.has(static_cast<unsigned char>(p[1])))
+    for (const char* p = from; p <= last; ++p) {
+        int j = 0;
+        while (j < count && choices[j].has(static_cast<unsigned char>(p[j])))
+            ++j;
+        if (j == count)
             return p;
+    }
     return nullptr;
 }
 
@@ -39,7 +42,9 @@ const char* find_pair_plain(const char* from, const char* last, const ByteChoice
 
 namespace {
 
-// The positions of a 16-byte block whose bytes are one of `choice`, one bit each.
+constexpr int MAX_RUN = 4;
+
+// The positions of a 16-byte block whose bytes are one of `choice`, one byte each.
 inline __m128i matches16(__m128i block, const __m128i* choice, int count)
 {
     if (count == 0)
@@ -50,25 +55,23 @@ inline __m128i matches16(__m128i block, const __m128i* choice, int count)
     return hit;
 }
 
-const char* find_pair_sse2(const char* p, const char* last, const ByteChoice& first, const ByteChoice& second)
+const char* find_run_sse2(const char* p, const char* last, const ByteChoice* choices, int count)
 {
-    __m128i a[4];
-    __m128i b[4];
-    for (int i = 0; i < first.count; ++i)
-        a[i] = _mm_set1_epi8(static_cast<char>(first.bytes[i]));
-    for (int i = 0; i < second.count; ++i)
-        b[i] = _mm_set1_epi8(static_cast<char>(second.bytes[i]));
-    // Each step reads p[0..16]: all within [p, last + 1].
+    __m128i wanted[MAX_RUN][4];
+    for (int j = 0; j < count; ++j)
+        for (int i = 0; i < choices[j].count; ++i)
+            wanted[j][i] = _mm_set1_epi8(static_cast<char>(choices[j].bytes[i]));
+    // Each step reads p[0 .. 15 + count - 1], all within [p, last + count - 1].
     while (last - p >= 15) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        const unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(matches16(x, a, first.count), matches16(y, b, second.count))));
-        if (mask)
+        __m128i hit = _mm_set1_epi8(-1);
+        for (int j = 0; j < count; ++j)
+            hit = _mm_and_si128(hit, matches16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)),
+                                               wanted[j], choices[j].count));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
             return p + __builtin_ctz(mask);
         p += 16;
     }
-    return find_pair_plain(p, last, first, second);
+    return find_run_plain(p, last, choices, count);
 }
 
 __attribute__((target("avx2"))) inline __m256i matches32(__m256i block, const __m256i* choice, int count)
@@ -81,32 +84,74 @@ __attribute__((target("avx2"))) inline __m256i matches32(__m256i block, const __
     return hit;
 }
 
-__attribute__((target("avx2"))) const char* find_pair_avx2(const char* p, const char* last,
-                                                           const ByteChoice& first, const ByteChoice& second)
+template <int count>
+__attribute__((target("avx2"))) const char* find_run_avx2(const char* p, const char* last,
+                                                          const ByteChoice* choices)
 {
-    __m256i a[4];
-    __m256i b[4];
-    for (int i = 0; i < first.count; ++i)
-        a[i] = _mm256_set1_epi8(static_cast<char>(first.bytes[i]));
-    for (int i = 0; i < second.count; ++i)
-        b[i] = _mm256_set1_epi8(static_cast<char>(second.bytes[i]));
-    // Two blocks a step, tested together; each step reads p[0..64].
+    __m256i wanted[MAX_RUN][4];
+    for (int j = 0; j < count; ++j)
+        for (int i = 0; i < choices[j].count; ++i)
+            wanted[j][i] = _mm256_set1_epi8(static_cast<char>(choices[j].bytes[i]));
+    // Two blocks a step, tested together; each step reads p[0 .. 63 + count - 1].
     while (last - p >= 63) {
-        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
-        const __m256i hit0 = _mm256_and_si256(matches32(x0, a, first.count), matches32(y0, b, second.count));
-        const __m256i hit1 = _mm256_and_si256(matches32(x1, a, first.count), matches32(y1, b, second.count));
-        if (!_mm256_testz_si256(_mm256_or_si256(hit0, hit1), _mm256_or_si256(hit0, hit1))) {
-            const auto low = static_cast<unsigned>(_mm256_movemask_epi8(hit0));
-            if (low)
+        __m256i hit0 = _mm256_set1_epi8(-1);
+        __m256i hit1 = hit0;
+        for (int j = 0; j < count; ++j) {
+            hit0 = _mm256_and_si256(hit0, matches32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j)),
+                                                    wanted[j], choices[j].count));
+            hit1 = _mm256_and_si256(hit1, matches32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + j)),
+                                                    wanted[j], choices[j].count));
+        }
+        const __m256i any = _mm256_or_si256(hit0, hit1);
+        if (!_mm256_testz_si256(any, any)) {
+            if (const auto low = static_cast<unsigned>(_mm256_movemask_epi8(hit0)))
                 return p + __builtin_ctz(low);
             return p + 32 + __builtin_ctz(static_cast<unsigned>(_mm256_movemask_epi8(hit1)));
         }
         p += 64;
     }
-    return find_pair_sse2(p, last, first, second);
+    return find_run_sse2(p, last, choices, count);
+}
+
+// Two single bytes, the text search's case: the tests stay in registers.
+__attribute__((target("avx2"))) const char* find_byte_pair_avx2(const char* p, const char* last,
+                                                                const ByteChoice* choices)
+{
+    const __m256i a = _mm256_set1_epi8(static_cast<char>(choices[0].bytes[0]));
+    const __m256i b = _mm256_set1_epi8(static_cast<char>(choices[1].bytes[0]));
+    while (last - p >= 63) {
+        const auto* q = reinterpret_cast<const __m256i*>(p);
+        const auto* r = reinterpret_cast<const __m256i*>(p + 1);
+        const __m256i hit0 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(q), a),
+                                              _mm256_cmpeq_epi8(_mm256_loadu_si256(r), b));
+        const __m256i hit1 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(q + 1), a),
+                                              _mm256_cmpeq_epi8(_mm256_loadu_si256(r + 1), b));
+        const __m256i any = _mm256_or_si256(hit0, hit1);
+        if (!_mm256_testz_si256(any, any)) {
+            if (const auto low = static_cast<unsigned>(_mm256_movemask_epi8(hit0)))
+                return p + __builtin_ctz(low);
+            return p + 32 + __builtin_ctz(static_cast<unsigned>(_mm256_movemask_epi8(hit1)));
+        }
+        p += 64;
+    }
+    return find_run_sse2(p, last, choices, 2);
+}
+
+__attribute__((target("avx2"))) const char* find_run_avx2(const char* p, const char* last,
+                                                          const ByteChoice* choices, int count)
+{
+    if (count == 2 && choices[0].count == 1 && choices[1].count == 1)
+        return find_byte_pair_avx2(p, last, choices);
+    switch (count) {
+    case 1:
+        return find_run_avx2<1>(p, last, choices);
+    case 2:
+        return find_run_avx2<2>(p, last, choices);
+    case 3:
+        return find_run_avx2<3>(p, last, choices);
+    default:
+        return find_run_avx2<4>(p, last, choices);
+    }
 }
 
 bool has_avx2()
@@ -120,18 +165,18 @@ bool has_avx2()
 
 }  // namespace
 
-const char* find_pair(const char* from, const char* last, const ByteChoice& first, const ByteChoice& second)
+const char* find_run(const char* from, const char* last, const ByteChoice* choices, int count)
 {
     if (last < from)
         return nullptr;
-    return has_avx2() ? find_pair_avx2(from, last, first, second) : find_pair_sse2(from, last, first, second);
+    return has_avx2() ? find_run_avx2(from, last, choices, count) : find_run_sse2(from, last, choices, count);
 }
 
 #else
 
-const char* find_pair(const char* from, const char* last, const ByteChoice& first, const ByteChoice& second)
+const char* find_run(const char* from, const char* last, const ByteChoice* choices, int count)
 {
-    return find_pair_plain(from, last, first, second);
+    return find_run_plain(from, last, choices, count);
 }
 
 #endif

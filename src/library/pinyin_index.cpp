@@ -168,6 +168,8 @@ void PinyinIndex::_ensure(const std::vector<OrderedJson>& records)
         _ids.insert(_ids.end(), _scratch_ids.begin(), _scratch_ids.end());
     }
     _starts.push_back(_keys.size());
+    // Padding after the last record, so that the scan may read a few keys beyond any start.
+    _keys.append(4, BARRIER);
     _built = true;
 }
 
@@ -244,18 +246,52 @@ bool PinyinIndex::_match_at(std::size_t at, std::size_t end, const std::vector<U
 bool PinyinIndex::_scan(std::size_t from, std::size_t end, const Starts& starts) const
 {
     // A record ends in BARRIER, so a start is never its last key and the key after it is read
-    // within the record.
+    // within the record. The keys tested after that may lie beyond the record (in the padding
+    // after the last one), where they do not matter: the search allows any key wherever a match
+    // may already have ended.
     if (end - from < 2)
         return false;
     const char* base = _keys.data();
     const char* const last = base + end - 2;
-    for (const char* p = base + from; (p = find_pair(p, last, starts.first, starts.second)) != nullptr; ++p) {
-        // The vector test may let through more second keys than the search allows.
+    for (const char* p = base + from; (p = find_run(p, last, starts.keys, starts.key_count)) != nullptr; ++p) {
         const auto at = static_cast<std::size_t>(p - base);
         if (starts.next[static_cast<unsigned char>(p[1])] && _match_at(at, end, *starts.query, 0, false))
             return true;
     }
     return false;
+}
+
+void PinyinIndex::start_keys(const std::vector<Unit>& query, Starts& starts)
+{
+    // reach[o]: a character of the match can begin at unit o of the search.
+    const std::size_t size = query.size();
+    std::vector<char> reach(size + 1, 0);
+    reach[0] = 1;
+    starts.key_count = 0;
+    while (starts.key_count < 4 && !reach[size]) {
+        ByteChoice& keys = starts.keys[starts.key_count++];
+        keys = ByteChoice();
+        bool fits = keys.add(static_cast<unsigned char>(MULTI));
+        std::vector<char> next(size + 1, 0);
+        for (std::size_t o = 0; o < size; ++o) {
+            if (!reach[o])
+                continue;
+            const Unit& unit = query[o];
+            fits = fits && keys.add(static_cast<unsigned char>(unit.letter ? unit.letter : han_key(unit.char_id)));
+            // The character is the unit itself, or it spells the next letters as a prefix of a reading.
+            next[o + 1] = 1;
+            for (std::size_t k = 2; unit.letter && o + k <= size && begins_a_syllable(query.data() + o, k); ++k)
+                next[o + k] = 1;
+        }
+        if (!fits)
+            keys = ByteChoice();  // any key
+        reach.swap(next);
+    }
+    // The vector scan needs two keys; where the search may end after one, the second is any.
+    if (starts.key_count < 2) {
+        starts.keys[1] = ByteChoice();
+        starts.key_count = 2;
+    }
 }
 
 std::uint32_t PinyinIndex::second_letters(const std::vector<Unit>& query)
@@ -290,17 +326,10 @@ std::vector<char> PinyinIndex::matches(const std::vector<OrderedJson>& records,
     const std::size_t first_row = static_cast<std::size_t>(first - 'a');
     Starts starts;
     starts.query = &query;
-    starts.first.add(static_cast<unsigned char>(first));
-    starts.first.add(static_cast<unsigned char>(MULTI));
-    bool fits = second != ALL_LETTERS && starts.second.add(static_cast<unsigned char>(MULTI));
-    for (std::size_t c = 0; c < starts.next.size(); ++c) {
+    start_keys(query, starts);
+    for (std::size_t c = 0; c < starts.next.size(); ++c)
         starts.next[c] = second == ALL_LETTERS || c == static_cast<unsigned char>(MULTI) ||
                          (letter_bit(static_cast<char>(c)) & second) != 0;
-        if (c != static_cast<unsigned char>(MULTI) && second != ALL_LETTERS && starts.next[c])
-            fits = fits && starts.second.add(static_cast<unsigned char>(c));
-    }
-    if (!fits)
-        starts.second = ByteChoice();  // any byte; `next` alone tells
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i < skip.size() && skip[i])
             continue;

@@ -57,14 +57,16 @@ private:
     void _ensure(const std::vector<OrderedJson>& records);
     void _record_keys(const OrderedJson& record);
     void _splice(std::size_t at, std::size_t old_size);
-    // Where a match may start: its first key is one of `first`, the next key one of `second`
-    // (a vector test, maybe wider) and one of `next` (the exact test).
+    // Where a match may start: the keys of its first characters are each one of `keys` (a
+    // vector test, maybe wider), and the second is one of `next` (an exact test).
     struct Starts {
         const std::vector<Unit>* query = nullptr;
-        ByteChoice first;
-        ByteChoice second;
+        ByteChoice keys[4];
+        int key_count = 0;
         std::array<bool, 256> next{};
     };
+    // The keys the first characters of a match can have, as far as the search tells them.
+    static void start_keys(const std::vector<Unit>& query, Starts& starts);
     bool _scan(std::size_t from, std::size_t end, const Starts& starts) const;
     // Whether the text from `at` matches the search from unit `q`; a match must spell at least
     // one Chinese character in pinyin (`spelled`: one did so far), or it is no pinyin match.

@@ -141,32 +141,33 @@ const std::vector<std::string> WORDS = {
 class TestSearchFastPaths : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The vector scan finds the first pair a plain loop finds, at every alignment and length.
-    void pair_scan_matches_a_plain_loop()
+    // The vector scan finds the first run a plain loop finds, at every alignment and length,
+    // for runs of one to four choices of up to four bytes (or any byte).
+    void run_scan_matches_a_plain_loop()
     {
+        const std::string bytes = "ab*\xE9\xB2\x01z";
         std::mt19937 random(5);
-        for (int round = 0; round < 3000; ++round) {
-            std::string text(random() % 300 + 2, 'a');
+        for (int round = 0; round < 4000; ++round) {
+            const int count = 1 + int(random() % 4);
+            std::string text(random() % 300 + std::size_t(count), 'a');
             const unsigned alphabet = 2 + random() % 6;
             for (char& c : text)
-                c = char("ab*\xE9\xB2\x01z"[random() % alphabet]);
-            nimbrel::ByteChoice first;
-            nimbrel::ByteChoice second;
-            for (unsigned i = random() % 5; i > 0; --i)
-                QVERIFY(first.add(static_cast<unsigned char>("ab*\xE9\xB2\x01z"[random() % 7])));
-            for (unsigned i = random() % 5; i > 0; --i)
-                second.add(static_cast<unsigned char>("ab*\xE9\xB2\x01z"[random() % 7]));
-            for (const nimbrel::ByteChoice* choice : {&first, &second})
-                for (const char c : std::string("ab*\xE9\xB2\x01z"))
-                    QCOMPARE(choice->has(static_cast<unsigned char>(c)),
-                             choice->count == 0
-                                 || std::count(choice->bytes, choice->bytes + choice->count,
+                c = bytes[random() % alphabet];
+            nimbrel::ByteChoice choices[4];
+            for (nimbrel::ByteChoice& choice : choices) {
+                for (unsigned i = random() % 5; i > 0; --i)
+                    QVERIFY(choice.add(static_cast<unsigned char>(bytes[random() % bytes.size()])));
+                for (const char c : bytes)
+                    QCOMPARE(choice.has(static_cast<unsigned char>(c)),
+                             choice.count == 0
+                                 || std::count(choice.bytes, choice.bytes + choice.count,
                                                static_cast<unsigned char>(c)) == 1);
-            const std::size_t from = random() % text.size();
-            const char* last = text.data() + text.size() - 2;
+            }
+            const std::size_t from = random() % (text.size() - std::size_t(count) + 1);
+            const char* last = text.data() + text.size() - count;
             const char* begin = text.data() + from;
-            QCOMPARE(nimbrel::find_pair(begin, last, first, second),
-                     nimbrel::find_pair_plain(begin, last, first, second));
+            QCOMPARE(nimbrel::find_run(begin, last, choices, count),
+                     nimbrel::find_run_plain(begin, last, choices, count));
         }
     }
 
