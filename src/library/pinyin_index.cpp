@@ -54,6 +54,18 @@ std::uint32_t initials(pinyin::CharId id)
     return mask;
 }
 
+// initials() of every character, made once.
+std::uint32_t cached_initials(pinyin::CharId id)
+{
+    static const std::vector<std::uint32_t> table = [] {
+        std::vector<std::uint32_t> masks(pinyin_data::CHAR_COUNT + 1, 0);
+        for (std::size_t i = 1; i < masks.size(); ++i)
+            masks[i] = initials(static_cast<pinyin::CharId>(i));
+        return masks;
+    }();
+    return table[id];
+}
+
 // Whether the letters of `units` from the start are the beginning of some syllable.
 template <typename Units>
 bool begins_a_syllable(const Units& units, std::size_t count)
@@ -255,7 +267,13 @@ bool PinyinIndex::_scan(std::size_t from, std::size_t end, const Starts& starts)
     const char* const last = base + end - 2;
     for (const char* p = base + from; (p = find_run(p, last, starts.keys, starts.key_count)) != nullptr; ++p) {
         const auto at = static_cast<std::size_t>(p - base);
-        if (starts.next[static_cast<unsigned char>(p[1])] && _match_at(at, end, *starts.query, 0, false))
+        if (!starts.next[static_cast<unsigned char>(p[1])])
+            continue;
+        // A character with readings that start differently must have one that fits.
+        if ((p[0] == MULTI && (cached_initials(_ids[at]) & starts.first_letters) == 0)
+            || (p[1] == MULTI && (cached_initials(_ids[at + 1]) & starts.second_letters) == 0))
+            continue;
+        if (_match_at(at, end, *starts.query, 0, false))
             return true;
     }
     return false;
@@ -327,6 +345,10 @@ std::vector<char> PinyinIndex::matches(const std::vector<OrderedJson>& records,
     Starts starts;
     starts.query = &query;
     start_keys(query, starts);
+    if (letter_bit(query.front().letter) != 0) {
+        starts.first_letters = letter_bit(query.front().letter);
+        starts.second_letters = second;
+    }
     for (std::size_t c = 0; c < starts.next.size(); ++c)
         starts.next[c] = second == ALL_LETTERS || c == static_cast<unsigned char>(MULTI) ||
                          (letter_bit(static_cast<char>(c)) & second) != 0;

@@ -64,6 +64,10 @@ private:
         ByteChoice keys[4];
         int key_count = 0;
         std::array<bool, 256> next{};
+        // The first letters the first two characters may start with, when they have several
+        // (MULTI), or ALL_LETTERS.
+        std::uint32_t first_letters = ALL_LETTERS;
+        std::uint32_t second_letters = ALL_LETTERS;
     };
     // The keys the first characters of a match can have, as far as the search tells them.
     static void start_keys(const std::vector<Unit>& query, Starts& starts);
