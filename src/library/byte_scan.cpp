@@ -137,11 +137,56 @@ __attribute__((target("avx2"))) const char* find_byte_pair_avx2(const char* p, c
     return find_run_sse2(p, last, choices, 2);
 }
 
+// Runs whose choices are each of at most two bytes (or any byte), the pinyin search's case (a
+// letter or MULTI): every test stays in registers.
+template <int count>
+__attribute__((target("avx2"))) const char* find_small_run_avx2(const char* p, const char* last,
+                                                                const ByteChoice* choices)
+{
+    __m256i first[count];
+    __m256i second[count];
+    __m256i any[count];
+    for (int j = 0; j < count; ++j) {
+        const ByteChoice& choice = choices[j];
+        first[j] = _mm256_set1_epi8(static_cast<char>(choice.bytes[0]));
+        second[j] = _mm256_set1_epi8(static_cast<char>(choice.bytes[choice.count == 2 ? 1 : 0]));
+        any[j] = _mm256_set1_epi8(choice.count == 0 ? -1 : 0);
+    }
+    while (last - p >= 31) {
+        __m256i hit = _mm256_set1_epi8(-1);
+        for (int j = 0; j < count; ++j) {
+            const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
+            hit = _mm256_and_si256(hit, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(block, first[j]),
+                                                                        _mm256_cmpeq_epi8(block, second[j])),
+                                                        any[j]));
+        }
+        if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit)))
+            return p + __builtin_ctz(mask);
+        p += 32;
+    }
+    return find_run_sse2(p, last, choices, count);
+}
+
 __attribute__((target("avx2"))) const char* find_run_avx2(const char* p, const char* last,
                                                           const ByteChoice* choices, int count)
 {
     if (count == 2 && choices[0].count == 1 && choices[1].count == 1)
         return find_byte_pair_avx2(p, last, choices);
+    bool small = true;
+    for (int j = 0; j < count; ++j)
+        small = small && choices[j].count <= 2;
+    if (small) {
+        switch (count) {
+        case 1:
+            return find_small_run_avx2<1>(p, last, choices);
+        case 2:
+            return find_small_run_avx2<2>(p, last, choices);
+        case 3:
+            return find_small_run_avx2<3>(p, last, choices);
+        default:
+            return find_small_run_avx2<4>(p, last, choices);
+        }
+    }
     switch (count) {
     case 1:
         return find_run_avx2<1>(p, last, choices);
