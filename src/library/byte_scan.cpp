@@ -74,45 +74,6 @@ const char* find_run_sse2(const char* p, const char* last, const ByteChoice* cho
     return find_run_plain(p, last, choices, count);
 }
 
-__attribute__((target("avx2"))) inline __m256i matches32(__m256i block, const __m256i* choice, int count)
-{
-    if (count == 0)
-        return _mm256_set1_epi8(-1);
-    __m256i hit = _mm256_cmpeq_epi8(block, choice[0]);
-    for (int i = 1; i < count; ++i)
-        hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(block, choice[i]));
-    return hit;
-}
-
-template <int count>
-__attribute__((target("avx2"))) const char* find_run_avx2(const char* p, const char* last,
-                                                          const ByteChoice* choices)
-{
-    __m256i wanted[MAX_RUN][4];
-    for (int j = 0; j < count; ++j)
-        for (int i = 0; i < choices[j].count; ++i)
-            wanted[j][i] = _mm256_set1_epi8(static_cast<char>(choices[j].bytes[i]));
-    // Two blocks a step, tested together; each step reads p[0 .. 63 + count - 1].
-    while (last - p >= 63) {
-        __m256i hit0 = _mm256_set1_epi8(-1);
-        __m256i hit1 = hit0;
-        for (int j = 0; j < count; ++j) {
-            hit0 = _mm256_and_si256(hit0, matches32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j)),
-                                                    wanted[j], choices[j].count));
-            hit1 = _mm256_and_si256(hit1, matches32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + j)),
-                                                    wanted[j], choices[j].count));
-        }
-        const __m256i any = _mm256_or_si256(hit0, hit1);
-        if (!_mm256_testz_si256(any, any)) {
-            if (const auto low = static_cast<unsigned>(_mm256_movemask_epi8(hit0)))
-                return p + __builtin_ctz(low);
-            return p + 32 + __builtin_ctz(static_cast<unsigned>(_mm256_movemask_epi8(hit1)));
-        }
-        p += 64;
-    }
-    return find_run_sse2(p, last, choices, count);
-}
-
 // Two single bytes, the text search's case: the tests stay in registers.
 __attribute__((target("avx2"))) const char* find_byte_pair_avx2(const char* p, const char* last,
                                                                 const ByteChoice* choices)
@@ -137,28 +98,29 @@ __attribute__((target("avx2"))) const char* find_byte_pair_avx2(const char* p, c
     return find_run_sse2(p, last, choices, 2);
 }
 
-// Runs whose choices are each of at most two bytes (or any byte), the pinyin search's case (a
-// letter or MULTI): every test stays in registers.
-template <int count>
-__attribute__((target("avx2"))) const char* find_small_run_avx2(const char* p, const char* last,
-                                                                const ByteChoice* choices)
+// Runs of `count` choices of at most `width` bytes each (or any byte), every test in registers:
+// the pinyin search's choices are mostly a letter or MULTI.
+template <int count, int width>
+__attribute__((target("avx2"))) const char* find_run_avx2(const char* p, const char* last,
+                                                          const ByteChoice* choices)
 {
-    __m256i first[count];
-    __m256i second[count];
+    __m256i wanted[count][width];
     __m256i any[count];
     for (int j = 0; j < count; ++j) {
         const ByteChoice& choice = choices[j];
-        first[j] = _mm256_set1_epi8(static_cast<char>(choice.bytes[0]));
-        second[j] = _mm256_set1_epi8(static_cast<char>(choice.bytes[choice.count == 2 ? 1 : 0]));
+        // Unused places repeat a byte of the choice, so they add no match.
+        for (int i = 0; i < width; ++i)
+            wanted[j][i] = _mm256_set1_epi8(static_cast<char>(choice.bytes[i < choice.count ? i : 0]));
         any[j] = _mm256_set1_epi8(choice.count == 0 ? -1 : 0);
     }
     while (last - p >= 31) {
         __m256i hit = _mm256_set1_epi8(-1);
         for (int j = 0; j < count; ++j) {
             const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
-            hit = _mm256_and_si256(hit, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(block, first[j]),
-                                                                        _mm256_cmpeq_epi8(block, second[j])),
-                                                        any[j]));
+            __m256i fits = any[j];
+            for (int i = 0; i < width; ++i)
+                fits = _mm256_or_si256(fits, _mm256_cmpeq_epi8(block, wanted[j][i]));
+            hit = _mm256_and_si256(hit, fits);
         }
         if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit)))
             return p + __builtin_ctz(mask);
@@ -175,28 +137,12 @@ __attribute__((target("avx2"))) const char* find_run_avx2(const char* p, const c
     bool small = true;
     for (int j = 0; j < count; ++j)
         small = small && choices[j].count <= 2;
-    if (small) {
-        switch (count) {
-        case 1:
-            return find_small_run_avx2<1>(p, last, choices);
-        case 2:
-            return find_small_run_avx2<2>(p, last, choices);
-        case 3:
-            return find_small_run_avx2<3>(p, last, choices);
-        default:
-            return find_small_run_avx2<4>(p, last, choices);
-        }
-    }
-    switch (count) {
-    case 1:
-        return find_run_avx2<1>(p, last, choices);
-    case 2:
-        return find_run_avx2<2>(p, last, choices);
-    case 3:
-        return find_run_avx2<3>(p, last, choices);
-    default:
-        return find_run_avx2<4>(p, last, choices);
-    }
+    using Kernel = const char* (*)(const char*, const char*, const ByteChoice*);
+    static constexpr Kernel SMALL[] = {find_run_avx2<1, 2>, find_run_avx2<2, 2>, find_run_avx2<3, 2>,
+                                       find_run_avx2<4, 2>};
+    static constexpr Kernel GENERAL[] = {find_run_avx2<1, 4>, find_run_avx2<2, 4>, find_run_avx2<3, 4>,
+                                         find_run_avx2<4, 4>};
+    return (small ? SMALL : GENERAL)[count - 1](p, last, choices);
 }
 
 bool has_avx2()
