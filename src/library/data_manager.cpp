@@ -46,13 +46,6 @@ std::vector<std::string> category_list(Json& value)
     return list;
 }
 
-// A number's value for sorting; a missing one counts as 0.
-long double sort_key(const Json& record, const char* key)
-{
-    const auto it = record.find(key);
-    return it == record.end() ? 0 : nimbrel::number_for_sort(*it);
-}
-
 bool is_hotkey_id(const std::string& id)
 {
     return id == "custom" || find_hotkey_option(id);
@@ -271,6 +264,7 @@ std::int64_t DataManager::increment_use(const std::string& pid)
         return 0;
     Json& count = _prompts[at]["use_count"];
     count = nimbrel::plus_one(count);
+    _index.count_changed(_prompts, at);
     _write(at);
     return nimbrel::clamped_int64(count);
 }
@@ -345,9 +339,9 @@ std::vector<const Json*> DataManager::get_prompts(const std::optional<std::strin
     const std::vector<char> by_pinyin = !needle.empty() && nimbrel::Settings(settings).pinyin_search()
                                             ? _index.pinyin_matches(_prompts, needle, matched)
                                             : std::vector<char>();
-    std::vector<std::size_t> found;
-    std::vector<std::size_t> found_by_pinyin;
-    found.reserve(_prompts.size());
+    // Marks of the records listed: those that contain the search, and those that spell it.
+    std::vector<char> found(_prompts.size(), 0);
+    std::vector<char> found_by_pinyin;
     for (std::size_t i = 0; i < _prompts.size(); ++i) {
         const Json& record = _prompts[i];
         const bool spelled = !by_pinyin.empty() && by_pinyin[i];
@@ -355,37 +349,24 @@ std::vector<const Json*> DataManager::get_prompts(const std::optional<std::strin
             continue;
         if (by_category && !nimbrel::PromptRecord(record).in_category(*category))
             continue;
-        (spelled ? found_by_pinyin : found).push_back(i);
+        if (spelled && found_by_pinyin.empty())
+            found_by_pinyin.assign(_prompts.size(), 0);
+        (spelled ? found_by_pinyin : found)[i] = 1;
     }
 
     std::vector<const Json*> result;
-    result.reserve(found.size() + found_by_pinyin.size());
     _sort_into(found, sort_by, result);
-    _sort_into(found_by_pinyin, sort_by, result);
+    if (!found_by_pinyin.empty())
+        _sort_into(found_by_pinyin, sort_by, result);
     return result;
 }
 
-void DataManager::_sort_into(const std::vector<std::size_t>& found, const std::string& sort_by,
+void DataManager::_sort_into(const std::vector<char>& found, const std::string& sort_by,
                              std::vector<const Json*>& result)
 {
-    if (sort_by == "alpha") {
-        std::vector<std::pair<std::string_view, std::size_t>> keyed;
-        keyed.reserve(found.size());
-        for (const std::size_t i : found)
-            keyed.emplace_back(_index.lower_name(_prompts, i), i);
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& entry : keyed)
-            result.push_back(&_prompts[entry.second]);
-        return;
-    }
-    const char* key = sort_by == "frequency" ? "use_count" : "created_at";
-    std::vector<std::pair<long double, std::size_t>> keyed;
-    keyed.reserve(found.size());
-    for (const std::size_t i : found)
-        keyed.emplace_back(sort_key(_prompts[i], key), i);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& entry : keyed)
-        result.push_back(&_prompts[entry.second]);
+    using nimbrel::SortBy;
+    const SortBy by = sort_by == "alpha"       ? SortBy::Alpha
+                      : sort_by == "frequency" ? SortBy::Frequency
+                                               : SortBy::Newest;
+    _index.sorted(by, _prompts, found, result);
 }

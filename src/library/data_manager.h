@@ -96,8 +96,8 @@ private:
     // Saves the library; `count_changed_at` names the one record whose use count alone changed
     // since the last save, when that is so.
     void _write(std::optional<std::size_t> count_changed_at = std::nullopt);
-    // Appends the records at these positions to `result` in the order `sort_by`.
-    void _sort_into(const std::vector<std::size_t>& found, const std::string& sort_by,
+    // Appends the records marked in `found` to `result` in the order `sort_by`.
+    void _sort_into(const std::vector<char>& found, const std::string& sort_by,
                     std::vector<const Json*>& result);
     void _keep_copy(nimbrel::BackupShelf::Reason reason);
     int _backup_keep() const;

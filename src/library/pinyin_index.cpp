@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/utf8.h"
+#include "library/byte_scan.h"
 #include "library/pinyin_table.h"
 #include "library/prompt_record.h"
 
@@ -51,6 +52,18 @@ std::uint32_t initials(pinyin::CharId id)
     for (const std::uint16_t* it = readings.begin; it != readings.end; ++it)
         mask |= letter_bit(pinyin::syllable(*it).front());
     return mask;
+}
+
+// initials() of every character, made once.
+std::uint32_t cached_initials(pinyin::CharId id)
+{
+    static const std::vector<std::uint32_t> table = [] {
+        std::vector<std::uint32_t> masks(pinyin_data::CHAR_COUNT + 1, 0);
+        for (std::size_t i = 1; i < masks.size(); ++i)
+            masks[i] = initials(static_cast<pinyin::CharId>(i));
+        return masks;
+    }();
+    return table[id];
 }
 
 // Whether the letters of `units` from the start are the beginning of some syllable.
@@ -167,6 +180,8 @@ void PinyinIndex::_ensure(const std::vector<OrderedJson>& records)
         _ids.insert(_ids.end(), _scratch_ids.begin(), _scratch_ids.end());
     }
     _starts.push_back(_keys.size());
+    // Padding after the last record, so that the scan may read a few keys beyond any start.
+    _keys.append(4, BARRIER);
     _built = true;
 }
 
@@ -240,22 +255,61 @@ bool PinyinIndex::_match_at(std::size_t at, std::size_t end, const std::vector<U
     return false;
 }
 
-bool PinyinIndex::_scan(std::size_t from, std::size_t end, char key, const std::vector<Unit>& query,
-                        const NextKeys& next) const
+bool PinyinIndex::_scan(std::size_t from, std::size_t end, const Starts& starts) const
 {
+    // A record ends in BARRIER, so a start is never its last key and the key after it is read
+    // within the record. The keys tested after that may lie beyond the record (in the padding
+    // after the last one), where they do not matter: the search allows any key wherever a match
+    // may already have ended.
+    if (end - from < 2)
+        return false;
     const char* base = _keys.data();
-    while (from < end) {
-        const void* hit = std::memchr(base + from, key, end - from);
-        if (!hit)
-            return false;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
-        // Most starts fail on the next character's key alone (a record ends in BARRIER).
-        if (next[static_cast<unsigned char>(base[at + 1 < end ? at + 1 : at])] &&
-            _match_at(at, end, query, 0, false))
+    const char* const last = base + end - 2;
+    for (const char* p = base + from; (p = find_run(p, last, starts.keys, starts.key_count)) != nullptr; ++p) {
+        const auto at = static_cast<std::size_t>(p - base);
+        if (!starts.next[static_cast<unsigned char>(p[1])])
+            continue;
+        // A character with readings that start differently must have one that fits.
+        if ((p[0] == MULTI && (cached_initials(_ids[at]) & starts.first_letters) == 0)
+            || (p[1] == MULTI && (cached_initials(_ids[at + 1]) & starts.second_letters) == 0))
+            continue;
+        if (_match_at(at, end, *starts.query, 0, false))
             return true;
-        from = at + 1;
     }
     return false;
+}
+
+void PinyinIndex::start_keys(const std::vector<Unit>& query, Starts& starts)
+{
+    // reach[o]: a character of the match can begin at unit o of the search.
+    const std::size_t size = query.size();
+    std::vector<char> reach(size + 1, 0);
+    reach[0] = 1;
+    starts.key_count = 0;
+    while (starts.key_count < 4 && !reach[size]) {
+        ByteChoice& keys = starts.keys[starts.key_count++];
+        keys = ByteChoice();
+        bool fits = keys.add(static_cast<unsigned char>(MULTI));
+        std::vector<char> next(size + 1, 0);
+        for (std::size_t o = 0; o < size; ++o) {
+            if (!reach[o])
+                continue;
+            const Unit& unit = query[o];
+            fits = fits && keys.add(static_cast<unsigned char>(unit.letter ? unit.letter : han_key(unit.char_id)));
+            // The character is the unit itself, or it spells the next letters as a prefix of a reading.
+            next[o + 1] = 1;
+            for (std::size_t k = 2; unit.letter && o + k <= size && begins_a_syllable(query.data() + o, k); ++k)
+                next[o + k] = 1;
+        }
+        if (!fits)
+            keys = ByteChoice();  // any key
+        reach.swap(next);
+    }
+    // The vector scan needs two keys; where the search may end after one, the second is any.
+    if (starts.key_count < 2) {
+        starts.keys[1] = ByteChoice();
+        starts.key_count = 2;
+    }
 }
 
 std::uint32_t PinyinIndex::second_letters(const std::vector<Unit>& query)
@@ -284,23 +338,26 @@ std::vector<char> PinyinIndex::matches(const std::vector<OrderedJson>& records,
         return found;
     _ensure(records);
     // A match starts on a character whose key is the search's first letter, or on one whose
-    // readings start with different letters.
+    // readings start with different letters; the next character's key must fit the search too.
     const char first = query.front().letter ? query.front().letter : han_key(query.front().char_id);
     const std::uint32_t second = second_letters(query);
     const std::size_t first_row = static_cast<std::size_t>(first - 'a');
-    NextKeys next{};
-    for (std::size_t c = 0; c < next.size(); ++c)
-        next[c] = second == ALL_LETTERS || c == static_cast<unsigned char>(MULTI) ||
-                  (letter_bit(static_cast<char>(c)) & second) != 0;
+    Starts starts;
+    starts.query = &query;
+    start_keys(query, starts);
+    if (letter_bit(query.front().letter) != 0) {
+        starts.first_letters = letter_bit(query.front().letter);
+        starts.second_letters = second;
+    }
+    for (std::size_t c = 0; c < starts.next.size(); ++c)
+        starts.next[c] = second == ALL_LETTERS || c == static_cast<unsigned char>(MULTI) ||
+                         (letter_bit(static_cast<char>(c)) & second) != 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i < skip.size() && skip[i])
             continue;
         if (second != ALL_LETTERS && (_pairs[i][first_row] & second) == 0)
             continue;
-        const std::size_t start = _starts[i];
-        const std::size_t end = _starts[i + 1];
-        found[i] = _scan(start, end, first, query, next) ||
-                   (first != MULTI && _scan(start, end, MULTI, query, next));
+        found[i] = _scan(_starts[i], _starts[i + 1], starts);
     }
     return found;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/byte_scan.h"
 #include "library/json_writer.h"
 
 namespace nimbrel {
@@ -56,10 +57,21 @@ private:
     void _ensure(const std::vector<OrderedJson>& records);
     void _record_keys(const OrderedJson& record);
     void _splice(std::size_t at, std::size_t old_size);
-    // Which key bytes may follow the first character of a match.
-    using NextKeys = std::array<bool, 256>;
-    bool _scan(std::size_t from, std::size_t end, char key, const std::vector<Unit>& query,
-               const NextKeys& next) const;
+    // Where a match may start: the keys of its first characters are each one of `keys` (a
+    // vector test, maybe wider), and the second is one of `next` (an exact test).
+    struct Starts {
+        const std::vector<Unit>* query = nullptr;
+        ByteChoice keys[4];
+        int key_count = 0;
+        std::array<bool, 256> next{};
+        // The first letters the first two characters may start with, when they have several
+        // (MULTI), or ALL_LETTERS.
+        std::uint32_t first_letters = ALL_LETTERS;
+        std::uint32_t second_letters = ALL_LETTERS;
+    };
+    // The keys the first characters of a match can have, as far as the search tells them.
+    static void start_keys(const std::vector<Unit>& query, Starts& starts);
+    bool _scan(std::size_t from, std::size_t end, const Starts& starts) const;
     // Whether the text from `at` matches the search from unit `q`; a match must spell at least
     // one Chinese character in pinyin (`spelled`: one did so far), or it is no pinyin match.
     bool _match_at(std::size_t at, std::size_t end, const std::vector<Unit>& query, std::size_t q,

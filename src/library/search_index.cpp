@@ -1,7 +1,6 @@
 #include "library/search_index.h"
 
 #include "library/prompt_record.h"
-#include "library/search_text.h"
 
 namespace nimbrel {
 
@@ -29,9 +28,11 @@ void record_text(const OrderedJson& record, std::string& out)
 void SearchIndex::reset()
 {
     _pinyin.reset();
+    _orders.reset();
     _built = false;
     std::string().swap(_corpus);
     std::vector<std::size_t>().swap(_starts);
+    _pair_counts = PairCounts();
 }
 
 void SearchIndex::_ensure(const std::vector<OrderedJson>& records)
@@ -47,6 +48,7 @@ void SearchIndex::_ensure(const std::vector<OrderedJson>& records)
         _corpus += _scratch;
     }
     _starts.push_back(_corpus.size());
+    _pair_counts.count(_corpus);
     _built = true;
 }
 
@@ -59,28 +61,43 @@ void SearchIndex::_splice(std::size_t at, std::size_t old_size, const std::strin
         _starts[i] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(_starts[i]) + delta);
 }
 
+SortOrders::Names SearchIndex::names(const std::vector<OrderedJson>& records)
+{
+    return [this, &records](std::size_t at) { return lower_name(records, at); };
+}
+
 void SearchIndex::inserted(const std::vector<OrderedJson>& records, std::size_t at)
 {
     _pinyin.inserted(records, at);
-    if (!_built)
+    if (!_built) {
+        _orders.inserted(records, at, names(records));  // the name order is not made either
         return;
+    }
     _starts.insert(_starts.begin() + static_cast<std::ptrdiff_t>(at), _starts[at]);
     record_text(records[at], _scratch);
     _splice(at, 0, _scratch);
+    _orders.inserted(records, at, names(records));
 }
 
 void SearchIndex::changed(const std::vector<OrderedJson>& records, std::size_t at)
 {
     _pinyin.changed(records, at);
-    if (!_built)
-        return;
-    record_text(records[at], _scratch);
-    _splice(at, _starts[at + 1] - _starts[at], _scratch);
+    if (_built) {
+        record_text(records[at], _scratch);
+        _splice(at, _starts[at + 1] - _starts[at], _scratch);
+    }
+    _orders.changed(records, at, names(records));
+}
+
+void SearchIndex::count_changed(const std::vector<OrderedJson>& records, std::size_t at)
+{
+    _orders.count_changed(records, at);
 }
 
 void SearchIndex::erased(std::size_t at)
 {
     _pinyin.erased(at);
+    _orders.erased(at);
     if (!_built)
         return;
     _splice(at, _starts[at + 1] - _starts[at], std::string());
@@ -93,7 +110,7 @@ std::vector<char> SearchIndex::matches(const std::vector<OrderedJson>& records,
     _ensure(records);
     // One scan over all records; after a match the rest of its record is skipped.
     std::vector<char> found(records.size(), 0);
-    const Needle needle = prepare_needle(lower_needle);
+    const Needle needle = prepare_needle(lower_needle, &_pair_counts);
     std::size_t record = 0;
     for (std::size_t at = find_text(_corpus, needle, 0); at != std::string::npos;
          at = find_text(_corpus, needle, _starts[record + 1])) {
@@ -116,6 +133,12 @@ std::string_view SearchIndex::lower_name(const std::vector<OrderedJson>& records
     _ensure(records);
     const std::string_view text(_corpus.data() + _starts[at], _starts[at + 1] - _starts[at]);
     return text.substr(0, text.find('\xFF'));
+}
+
+void SearchIndex::sorted(SortBy by, const std::vector<OrderedJson>& records,
+                         const std::vector<char>& marks, std::vector<const OrderedJson*>& out)
+{
+    _orders.sorted(by, records, marks, names(records), out);
 }
 
 }  // namespace nimbrel

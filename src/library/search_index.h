@@ -6,6 +6,8 @@
 
 #include "library/json_writer.h"
 #include "library/pinyin_index.h"
+#include "library/record_order.h"
+#include "library/search_text.h"
 
 namespace nimbrel {
 
@@ -24,6 +26,8 @@ public:
     void inserted(const std::vector<OrderedJson>& records, std::size_t at);
     void changed(const std::vector<OrderedJson>& records, std::size_t at);
     void erased(std::size_t at);
+    // Record `at` changed in its use count alone.
+    void count_changed(const std::vector<OrderedJson>& records, std::size_t at);
 
     // For each record, whether `lower_needle` (already lower-cased, not empty) occurs in its
     // name, content or one of its tags.
@@ -34,8 +38,13 @@ public:
                                      std::string_view lower_needle, const std::vector<char>& skip);
     // The lower-cased name of record `at`.
     std::string_view lower_name(const std::vector<OrderedJson>& records, std::size_t at);
+    // Appends the records marked in `marks` to `out`, sorted `by` (ties in store order).
+    void sorted(SortBy by, const std::vector<OrderedJson>& records, const std::vector<char>& marks,
+                std::vector<const OrderedJson*>& out);
 
 private:
+    // The lower-cased names for the name order.
+    SortOrders::Names names(const std::vector<OrderedJson>& records);
     void _ensure(const std::vector<OrderedJson>& records);
     // Replaces the text of record `at` by `text`, moving the later records.
     void _splice(std::size_t at, std::size_t old_size, const std::string& text);
@@ -44,7 +53,10 @@ private:
     std::string _corpus;
     std::vector<std::size_t> _starts;
     std::string _scratch;
+    // Sampled from the corpus when it is made; a guide for the scan, so not kept exact after.
+    PairCounts _pair_counts;
     PinyinIndex _pinyin;
+    SortOrders _orders;
 };
 
 }  // namespace nimbrel

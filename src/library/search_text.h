@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nimbrel {
 
@@ -10,13 +12,25 @@ namespace nimbrel {
 // never holds the byte 0xFF), whatever the input.
 std::string lower_utf8(std::string_view text);
 
-// A search text prepared once for many haystacks: the scan jumps (with memchr) between
-// occurrences of the needle's byte that is least likely in ordinary text, and compares there.
+// How often each pair of adjacent bytes occurs in a text, counted over a sample of it.
+class PairCounts {
+public:
+    void count(std::string_view text);
+    bool empty() const { return _counts.empty(); }
+    std::uint32_t operator()(unsigned char a, unsigned char b) const { return _counts[a << 8 | b]; }
+
+private:
+    std::vector<std::uint32_t> _counts;
+};
+
+// A search text prepared once for many haystacks: the scan jumps between occurrences of the
+// needle's pair of adjacent bytes that is least frequent (in `counts`, or in ordinary mixed
+// Chinese and English text when there are none), and compares there.
 struct Needle {
     std::string_view text;
-    std::size_t anchor = 0;
+    std::size_t anchor = 0;  // the pair's first byte (or the only byte)
 };
-Needle prepare_needle(std::string_view text);
+Needle prepare_needle(std::string_view text, const PairCounts* counts = nullptr);
 
 // Whether the needle occurs in `haystack` (byte-wise, which for valid UTF-8 is the same as
 // code point by code point). The needle's text must outlive the Needle.
