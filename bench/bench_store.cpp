@@ -57,8 +57,15 @@ void BM_Serialise(benchmark::State& state)
     data["settings"] = store.settings;
     if (QByteArray::fromStdString(nimbrel::json_text(data)) != file_bytes(library_file(size)))
         state.SkipWithError("the writer's text differs from the saved file");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(nimbrel::json_text(data));
+    // Into one buffer kept from save to save, as the store's file writer does (it keeps the text
+    // of its last write): the figure is the writer's work, not the system's fresh pages.
+    std::string out;
+    nimbrel::append_json(out, data);
+    for (auto _ : state) {
+        out.clear();
+        nimbrel::append_json(out, data);
+        benchmark::DoNotOptimize(out.data());
+    }
     set_bytes_counter(state, size);
 }
 
