@@ -8,6 +8,7 @@
 #include <string>
 
 #include "goal_line.h"
+#include "recording_reporter.h"
 #include "library/data_manager.h"
 #include "sample_library.h"
 
@@ -103,19 +104,6 @@ BENCHMARK(BM_SearchAfterSave)->Apply(sizes);
 BENCHMARK(BM_FirstSearch)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_ListAll)->Apply(sizes);
 
-// Keeps each benchmark's mean real time per iteration, in seconds.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 void print_goals(const std::map<std::string, double>& seconds)
 {
     struct Row {
@@ -156,7 +144,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RecordingReporter reporter;
+    bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     print_goals(reporter.seconds);

@@ -50,12 +50,6 @@ using namespace nimbrel;
 
 namespace {
 
-Rect primary_screen_rect()
-{
-    const QRect g = QGuiApplication::primaryScreen()->geometry();
-    return {g.x(), g.y(), g.width(), g.height()};
-}
-
 void set_app_font(int point_size)
 {
     QFont font(QString::fromLatin1(UI_FONT_FAMILY));
@@ -182,28 +176,6 @@ void MainWindow::_build_ui()
     _built_view_shown = isVisible();
 }
 
-nimbrel::PanelView MainWindow::_current_view() const
-{
-    return {data.revision(), _state.active_cat, _state.search_text, _state.sort_by,
-            _win_w,          _win_h,            _sidebar_w,         QApplication::font()};
-}
-
-bool MainWindow::_built_for_summon() const
-{
-    return _built_view && !_built_view_shown && *_built_view == _current_view();
-}
-
-void MainWindow::_prepare_summon()
-{
-    // A docked or minimised panel comes back as it was; only a summon at the pointer, which
-    // starts from "全部", shows what is prepared here.
-    if (isVisible() || _docked())
-        return;
-    _state.active_cat.reset();
-    if (!_built_for_summon())
-        _build_ui();
-}
-
 void MainWindow::_build_sidebar()
 {
     _sidebar->_build_sidebar(_state.active_cat);
@@ -220,50 +192,6 @@ void MainWindow::_build_prompts()
 void MainWindow::_clear(QLayout* layout)
 {
     clear_layout(layout);
-}
-
-void MainWindow::toggle_at_cursor()
-{
-    // A minimised panel is out of sight: a summon brings it back instead of hiding it.
-    if (isVisible() && !isMinimized() && !_dock_hidden()) {
-        hide();
-        _undock();
-        return;
-    }
-    if (_dock_hidden()) {
-        _dock_slide_show();
-        return;
-    }
-    _paste->remember_target(static_cast<WindowId>(internalWinId()));
-    _undock();
-    _state.active_cat.reset();
-    // Usually the panel was built while it was out of sight; otherwise it is built now.
-    if (!_built_for_summon())
-        _build_ui();
-
-    const QPoint p = QCursor::pos();
-    const Point corner = summon_position({p.x(), p.y()}, _win_w, _win_h, primary_screen_rect());
-    move(corner.x - SHADOW, corner.y - SHADOW);
-    if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
-    force_foreground(static_cast<quint64>(winId()));
-    if (_toolbar->search_input()->hasFocus())
-        _toolbar->search_input()->clearFocus();
-    setFocus(Qt::OtherFocusReason);
-}
-
-void MainWindow::show_at_cursor()
-{
-    if (!isVisible() || isMinimized() || _dock_hidden()) {
-        toggle_at_cursor();
-        return;
-    }
-    raise();
-    activateWindow();
-    force_foreground(static_cast<quint64>(winId()));
 }
 
 void MainWindow::_apply_zoom()

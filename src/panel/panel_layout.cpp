@@ -1,5 +1,7 @@
 #include "panel/panel_layout.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollArea>
 
 #include "ui/style.h"
@@ -14,6 +16,12 @@ QScrollArea* make_list_area(QWidget* parent, QWidget* content)
     content->setStyleSheet(QStringLiteral("background: transparent;"));
     area->setWidget(content);
     return area;
+}
+
+Rect primary_screen_rect()
+{
+    const QRect g = QGuiApplication::primaryScreen()->geometry();
+    return {g.x(), g.y(), g.width(), g.height()};
 }
 
 }  // namespace nimbrel
