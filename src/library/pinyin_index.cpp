@@ -136,29 +136,48 @@ void PinyinIndex::_record_keys(const OrderedJson& record)
     _scratch_ids.clear();
     _scratch_pairs.fill(0);
     const PromptRecord view(record);
+    // A match lies within one run of letters, digits and Chinese characters and spells at least
+    // one Chinese character, so only the runs with one are kept, each followed by BARRIER; a run
+    // of Latin letters alone is found by the plain search or not at all.
     for (const std::string_view field : {view.name(), view.content()}) {
-        std::uint32_t before = 0;  // the first letters the previous character can take
-        for_each_code_point(field, [this, &before](char32_t c) {
+        std::size_t run = _scratch_keys.size();  // where the current run began in the keys
+        bool chinese = false;
+        const auto end_run = [this, &run, &chinese] {
+            if (chinese) {
+                _scratch_keys += BARRIER;
+                _scratch_ids.push_back(0);
+            } else {
+                _scratch_keys.resize(run);
+                _scratch_ids.resize(run);
+            }
+            run = _scratch_keys.size();
+            chinese = false;
+        };
+        for_each_code_point(field, [this, &end_run, &chinese](char32_t c) {
             if (c >= 'A' && c <= 'Z')
                 c += 'a' - 'A';
             pinyin::CharId id = 0;
-            char key = BARRIER;
-            std::uint32_t letters = 0;
             if (is_ascii_alnum(c)) {
-                key = static_cast<char>(c);
-                letters = letter_bit(key);
+                _scratch_keys += static_cast<char>(c);
             } else if ((id = pinyin::char_id(c)) != 0) {
-                key = han_key(id);
-                letters = initials(id);
+                _scratch_keys += han_key(id);
+                chinese = true;
+            } else {
+                end_run();
+                return;
             }
-            for (std::uint32_t rest = before; rest != 0; rest &= rest - 1)
-                _scratch_pairs[static_cast<std::size_t>(__builtin_ctz(rest))] |= letters;
-            before = letters;
-            _scratch_keys += key;
             _scratch_ids.push_back(id);
         });
-        _scratch_keys += BARRIER;
-        _scratch_ids.push_back(0);
+        end_run();
+    }
+    // The pairs of neighbouring characters, over the kept runs.
+    std::uint32_t before = 0;  // the first letters the previous character can take
+    for (std::size_t i = 0; i < _scratch_keys.size(); ++i) {
+        const std::uint32_t letters = _scratch_ids[i] != 0 ? cached_initials(_scratch_ids[i])
+                                                           : letter_bit(_scratch_keys[i]);
+        for (std::uint32_t rest = before; rest != 0; rest &= rest - 1)
+            _scratch_pairs[static_cast<std::size_t>(__builtin_ctz(rest))] |= letters;
+        before = letters;
     }
 }
 

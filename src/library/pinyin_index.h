@@ -19,9 +19,10 @@ namespace nimbrel {
 // pinyin; spaces in the search are ignored, and any other character of the text (punctuation,
 // spaces) ends a match.
 //
-// The index keeps one key byte per character of the text: an ASCII letter or digit as itself,
-// a Chinese character as the first letter its readings share (MULTI when they differ), anything
-// else as BARRIER; beside it the character's pinyin id. A search jumps with memchr between the
+// The index keeps the runs of the text's letters, digits and Chinese characters that hold a
+// Chinese character (no match lies elsewhere), each followed by BARRIER, with one key byte per
+// character: an ASCII letter or digit as itself, a Chinese character as the first letter its
+// readings share (MULTI when they differ); beside it the character's pinyin id. A search jumps with memchr between the
 // characters that can start a match and tries the readings only there. Built on first use and
 // kept in step with the store like SearchIndex.
 class PinyinIndex {

@@ -198,7 +198,8 @@ private Q_SLOTS:
 
     // After any run of changes, every search and order answers as the plain reference does:
     // needles cut from the records (also across the end of a name into its content), initials
-    // and syllables of names, capitals, and letters that spell nothing.
+    // and syllables of names, capitals, letters that spell nothing, and Latin words spelled
+    // together with the Chinese characters beside them or with ones a space away.
     void store_search_matches_the_reference()
     {
         QTemporaryDir dir;
@@ -238,7 +239,9 @@ private Q_SLOTS:
                     initials += QChar(nimbrel::pinyin::syllable(*nimbrel::pinyin::readings(id).begin).front());
             QStringList needles = {name.mid(int(random() % 3), 2).toUpper(), name.right(1) + content.left(1),
                                    initials, initials.left(2), "xing", "hang", "yinh", "zy", "lv", "lu",
-                                   "qxzw", "the", "PYTHON", "银"};
+                                   "qxzw", "the", "PYTHON", "银",
+                                   // Latin letters beside Chinese characters, or apart from them
+                                   "aify", "fyx", "thexing", "pythonhang", "xfy", "reviewcode"};
             for (const QString& needle : needles) {
                 if (needle.trimmed().isEmpty())
                     continue;
