@@ -93,7 +93,7 @@ Figures measure(QApplication& app, MainWindow& panel, platform::FakeInputHook& h
         before();
         // A person summons seconds later: whatever the hide or the change set going (the panel's
         // preparation for the next summon, deferred deletions) has run by then.
-        run_events(app, 100);
+        run_events(app, MainWindow::PREPARE_SUMMON_MS + 150);
         Clock::time_point released;
         std::thread tap([&] {
             hook.tap(platform::KEY_ALT_L);

@@ -149,6 +149,7 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
     connect(_paste, &PasteSequence::hide_requested, this, &QWidget::hide);
     connect(_paste, &PasteSequence::pasted, this, &MainWindow::_do_paste);
 
+    _summon_delays = new DelayScheduler(this);
     _dock = new DockController(
         this, *new DelayScheduler(this),
         [] {
@@ -241,9 +242,10 @@ void MainWindow::hideEvent(QHideEvent* event)
 {
     _popups->hide_all();
     QWidget::hideEvent(event);
-    // After the events of the hide (a use's clipboard and timers, a collapsing search) have run.
+    // Once the hide's own work is over (a use's paste, a collapsing search), and only while the
+    // panel stays away: a summon sooner rebuilds, as it always did.
     if (!event->spontaneous())
-        QTimer::singleShot(0, this, &MainWindow::_prepare_summon);
+        _summon_delays->after(PREPARE_SUMMON_MS, [this] { _prepare_summon(); });
 }
 
 void MainWindow::changeEvent(QEvent* event)

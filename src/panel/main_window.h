@@ -19,6 +19,7 @@ class QMouseEvent;
 
 namespace nimbrel {
 class CategorySidebar;
+class DelayScheduler;
 class LightningEffect;
 class DockController;
 class PanelCommands;
@@ -45,6 +46,8 @@ public:
     static constexpr int BASE_H = 680;
     static constexpr int SIDEBAR_W = 148;
     static constexpr int SHADOW = 16;
+    // How long after a hide the panel builds what the next summon shows.
+    static constexpr int PREPARE_SUMMON_MS = 1000;
 
     // `kb_controller` sends the paste keystrokes; `windows` brings windows to the foreground.
     // Neither is owned; both outlive the panel.
@@ -184,6 +187,7 @@ private:
     // The view of the last whole build, and whether its widgets have been on screen since.
     std::optional<nimbrel::PanelView> _built_view;
     bool _built_view_shown = false;
+    nimbrel::DelayScheduler* _summon_delays = nullptr;  // tests drive their own
 
     QString _resize_edge;             // the border being dragged, as _hit_test names it
     QPoint _resize_origin;            // global pointer position at that border press

@@ -112,6 +112,8 @@ struct PanelFixture {
     nimbrel::FakeKeyInjector keys;
     nimbrel::FakeWindowSystem windows;
     ManualScheduler scheduler;
+    // The panel's preparation for its next summon, which tests run when they mean to.
+    ManualScheduler summon_scheduler;
     std::unique_ptr<DataManager> dm;
     std::unique_ptr<MainWindow> panel;
     std::unique_ptr<PanelProbe> p;
@@ -131,6 +133,7 @@ private:
         p = std::make_unique<PanelProbe>(*panel);
         p->paste()->set_scheduler(&scheduler);
         p->popups()->set_scheduler(&scheduler);
+        p->use_summon_scheduler(summon_scheduler);
     }
 };
 

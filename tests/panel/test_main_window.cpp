@@ -225,7 +225,7 @@ private Q_SLOTS:
     void summon_shows_what_a_rebuild_would_show_data()
     {
         QTest::addColumn<QString>("meanwhile");
-        QTest::addColumn<bool>("settled");  // the events after the hide ran before the summon
+        QTest::addColumn<bool>("settled");  // the hide's events and the preparation ran first
         QTest::addColumn<bool>("reuses");   // the summon shows the cards built while hidden
         QTest::addRow("nothing") << "nothing" << true << true;
         QTest::addRow("scrolled, selected, hovered; summoned at once") << "scrolled" << false << false;
@@ -268,8 +268,10 @@ private Q_SLOTS:
             f.p->_use_prompt(QString::fromStdString(f.dm->prompts[1]["id"].get<std::string>()));
         else
             f.panel->hide();
-        if (settled)
+        if (settled) {
             f.settle();
+            f.summon_scheduler.advance_to(f.summon_scheduler.now + MainWindow::PREPARE_SUMMON_MS);
+        }
         if (meanwhile == "added")
             f.dm->add_prompt("Newest", "A", "text");
         else if (meanwhile == "setting") {
