@@ -77,7 +77,7 @@ struct Figures {
 };
 
 // Summons the panel `runs` times by a double tap on the fake hook and times each to its finished
-// frame. `before` runs while the panel is hidden, before each tap.
+// frame. `before` runs while the panel is hidden, after it prepared its next summon.
 template <class Before>
 Figures measure(QApplication& app, MainWindow& panel, platform::FakeInputHook& hook,
                 const Clock::time_point& delivered, const std::vector<QImage>& settled,
@@ -90,10 +90,11 @@ Figures measure(QApplication& app, MainWindow& panel, platform::FakeInputHook& h
             panel.hide();
             run_events(app, 60);
         }
-        before();
-        // A person summons seconds later: whatever the hide or the change set going (the panel's
-        // preparation for the next summon, deferred deletions) has run by then.
+        // A person summons seconds later: whatever the hide set going (the panel's preparation
+        // for the next summon, deferred deletions) has run by then.
         run_events(app, MainWindow::PREPARE_SUMMON_MS + 150);
+        before();
+        run_events(app, 100);
         Clock::time_point released;
         std::thread tap([&] {
             hook.tap(platform::KEY_ALT_L);
