@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -149,9 +148,9 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
     connect(_paste, &PasteSequence::hide_requested, this, &QWidget::hide);
     connect(_paste, &PasteSequence::pasted, this, &MainWindow::_do_paste);
 
-    _summon_delays = new DelayScheduler(this);
+    _delays = new DelayScheduler(this);
     _dock = new DockController(
-        this, *new DelayScheduler(this),
+        this, *_delays,
         [] {
             const QPoint p = QCursor::pos();
             return Point{p.x(), p.y()};
@@ -245,7 +244,7 @@ void MainWindow::hideEvent(QHideEvent* event)
     // Once the hide's own work is over (a use's paste, a collapsing search), and only while the
     // panel stays away: a summon sooner rebuilds, as it always did.
     if (!event->spontaneous())
-        _summon_delays->after(PREPARE_SUMMON_MS, [this] { _prepare_summon(); });
+        _delays->after(PREPARE_SUMMON_MS, [this] { _prepare_summon(); });
 }
 
 void MainWindow::changeEvent(QEvent* event)

@@ -187,7 +187,8 @@ private:
     // The view of the last whole build, and whether its widgets have been on screen since.
     std::optional<nimbrel::PanelView> _built_view;
     bool _built_view_shown = false;
-    nimbrel::DelayScheduler* _summon_delays = nullptr;  // tests drive their own
+    // The panel's own timed steps: its summon preparation and its docking (tests drive their own).
+    nimbrel::DelayScheduler* _delays = nullptr;
 
     QString _resize_edge;             // the border being dragged, as _hit_test names it
     QPoint _resize_origin;            // global pointer position at that border press

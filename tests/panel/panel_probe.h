@@ -83,7 +83,7 @@ public:
     void _build_prompts() { w._build_prompts(); }
     void _build_ui() { w._build_ui(); }
     // The panel's preparation for the next summon runs on `scheduler` from now on.
-    void use_summon_scheduler(nimbrel::DelayScheduler& scheduler) { w._summon_delays = &scheduler; }
+    void use_summon_scheduler(nimbrel::DelayScheduler& scheduler) { w._delays = &scheduler; }
     void _switch_cat(const std::optional<QString>& category) { w._switch_cat(category); }
     void _expand_search() { w._expand_search(); }
     void _set_sort(const QString& key) { w._set_sort(key); }
