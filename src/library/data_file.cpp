@@ -4,8 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
+#include "base/big_buffer.h"
 #include "base/exception_description.h"
 #include "library/json_reader.h"
 
@@ -104,13 +108,30 @@ bool DataFile::exists() const
 OrderedJson DataFile::read()
 {
     QFile file(QString::fromStdString(_path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Error("Cannot open " + _path);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error("Cannot read " + _path);
-    _last_size = static_cast<std::size_t>(bytes.size());
-    return parse_json(std::string_view(bytes.constData(), _last_size));
+    // Read straight into memory with room after the text, where the parser reads it in place.
+    // A file that grows while it is read (another program writing it) is read to its end.
+    std::size_t capacity = static_cast<std::size_t>(std::max<qint64>(file.size(), 0)) + 1;
+    auto buffer = std::make_unique<BigBuffer>(capacity + JSON_READ_PADDING);
+    std::size_t length = 0;
+    for (;;) {
+        const qint64 got = file.read(buffer->data() + length, static_cast<qint64>(capacity - length));
+        if (got < 0)
+            throw Error("Cannot read " + _path);
+        length += static_cast<std::size_t>(got);
+        if (got == 0 || file.atEnd())
+            break;
+        if (length == capacity) {
+            capacity *= 2;
+            auto larger = std::make_unique<BigBuffer>(capacity + JSON_READ_PADDING);
+            std::memcpy(larger->data(), buffer->data(), length);
+            buffer = std::move(larger);
+        }
+    }
+    std::memset(buffer->data() + length, 0, JSON_READ_PADDING);
+    _last_size = length;
+    return parse_json_padded(std::string_view(buffer->data(), length));
 }
 
 void DataFile::write(const std::vector<std::string>& categories,

@@ -130,7 +130,16 @@ OrderedJson parse_portable(std::string_view text)
 OrderedJson parse_json(std::string_view text)
 {
 #ifdef NIMBREL_HAVE_SIMDJSON
-    return json_reader::parse_fast(text);
+    return json_reader::parse_fast(text, false);
+#else
+    return json_reader::parse_portable(text);
+#endif
+}
+
+OrderedJson parse_json_padded(std::string_view text)
+{
+#ifdef NIMBREL_HAVE_SIMDJSON
+    return json_reader::parse_fast(text, true);
 #else
     return json_reader::parse_portable(text);
 #endif

@@ -13,8 +13,9 @@ OrderedJson parse_portable(std::string_view text);
 
 #ifdef NIMBREL_HAVE_SIMDJSON
 // simdjson's DOM parser. Text that it refuses is read again by parse_portable, so that the
-// message names the fault and its place exactly as on the portable path.
-OrderedJson parse_fast(std::string_view text);
+// message names the fault and its place exactly as on the portable path. `padded`: the text is
+// followed by JSON_READ_PADDING readable bytes (otherwise simdjson may copy it first).
+OrderedJson parse_fast(std::string_view text, bool padded);
 #endif
 
 // Gives back the spare room of an array's or object's storage, once it is complete.

@@ -1,7 +1,9 @@
+#include <cstdint>
 #include <string>
 
 #include <simdjson.h>
 
+#include "base/big_buffer.h"
 #include "base/exception_description.h"
 #include "library/json_reader_paths.h"
 
@@ -80,17 +82,45 @@ OrderedJson build(dom::element element, int depth)
     return OrderedJson();
 }
 
+// simdjson copies every string of the document into one buffer as long as the text, on fresh
+// memory that the kernel hands out page by page as it is first written; on a virtual machine
+// those faults were most of a load. When this simdjson lets the document be allocated ahead
+// (its members are reachable, if not documented), the buffer and the tape are allocated here and
+// asked to use big pages. The document is then large enough, so parse() keeps it as it is.
+template <typename Parser>
+auto allocate_document(Parser& parser, std::size_t size, int)
+    -> decltype(parser.doc.allocate(size), parser.doc.string_buf.get(), parser.doc.tape.get(), simdjson::error_code())
+{
+    const simdjson::error_code error = parser.doc.allocate(size);
+    if (error != simdjson::SUCCESS)
+        return error;
+    // The tape holds one 8-byte entry per value and the string buffer 5/3 of the text at most,
+    // as simdjson sizes them.
+    prefer_big_pages(parser.doc.string_buf.get(), size + size / 3 * 2);
+    prefer_big_pages(parser.doc.tape.get(), size * sizeof(std::uint64_t));
+    return simdjson::SUCCESS;
+}
+
+// Any other simdjson allocates the document itself, during the parse.
+template <typename Parser>
+simdjson::error_code allocate_document(Parser&, std::size_t, long)
+{
+    return simdjson::SUCCESS;
+}
+
 }  // namespace
 
-OrderedJson parse_fast(std::string_view text)
+OrderedJson parse_fast(std::string_view text, bool padded)
 {
+    static_assert(JSON_READ_PADDING >= simdjson::SIMDJSON_PADDING);
     refuse_byte_order_mark(text);
-    // The parser, its padded copy of the text and its tape last only for this call: their
-    // memory (a few times the text) is not kept once the value is built.
+    // The parser, its string buffer and its tape last only for this call: their memory (a few
+    // times the text) is not kept once the value is built.
     dom::parser parser;
     dom::element root;
     if (parser.allocate(text.size(), JSON_MAX_DEPTH + 8) == simdjson::SUCCESS
-        && parser.parse(text.data(), text.size(), true).get(root) == simdjson::SUCCESS)
+        && allocate_document(parser, text.size(), 0) == simdjson::SUCCESS
+        && parser.parse(text.data(), text.size(), !padded).get(root) == simdjson::SUCCESS)
         return build(root, 0);
     // Refused (or beyond simdjson: integers past 64 bits, whose digits it does not keep): the
     // portable reader takes it, with its own message for a fault.

@@ -114,11 +114,26 @@ private Q_SLOTS:
         QCOMPARE(read_bytes(fixture.path), golden.readAll());
     }
 
-    void load_and_save_keep_the_file_byte_for_byte()
+    void load_and_save_keep_the_file_byte_for_byte_data()
     {
+        QTest::addColumn<QByteArray>("bytes");
         QFile golden(QStringLiteral(NIMBREL_TEST_DATA "/golden.json"));
         QVERIFY(golden.open(QIODevice::ReadOnly));
         const QByteArray bytes = golden.readAll();
+        QTest::addRow("golden") << bytes;
+        // Files of several MiB are read into memory of their own, not the heap's.
+        Json large = nimbrel::parse_json(bytes.toStdString());
+        Json prompt = large["prompts"].front();
+        std::string content;
+        while (content.size() < (std::size_t(9) << 20))
+            content += "第一行 line \"quoted\"\n\t";
+        prompt["content"] = content;
+        large["prompts"].push_back(prompt);
+        QTest::addRow("9 MiB") << QByteArray::fromStdString(nimbrel::json_text(large));
+    }
+    void load_and_save_keep_the_file_byte_for_byte()
+    {
+        QFETCH(QByteArray, bytes);
         Fixture fixture(bytes);
         auto store = fixture.open();
         QCOMPARE(read_bytes(fixture.path), bytes);  // loading alone writes nothing

@@ -15,13 +15,29 @@ struct ReaderPath {
     OrderedJson (*parse)(std::string_view);
 };
 
+#ifdef NIMBREL_HAVE_SIMDJSON
+OrderedJson parse_fast_copy(std::string_view text)
+{
+    return nimbrel::json_reader::parse_fast(text, false);
+}
+
+// As a file is read: the text in place, followed by padding the parser may look at.
+OrderedJson parse_fast_in_place(std::string_view text)
+{
+    std::string padded(text);
+    padded.append(nimbrel::JSON_READ_PADDING, 'x');
+    return nimbrel::parse_json_padded(std::string_view(padded.data(), text.size()));
+}
+#endif
+
 // Every way this build can read JSON: each must take the same text to the same value.
 const std::vector<ReaderPath>& reader_paths()
 {
     static const std::vector<ReaderPath> paths = {
         {"portable", nimbrel::json_reader::parse_portable},
 #ifdef NIMBREL_HAVE_SIMDJSON
-        {"simdjson", nimbrel::json_reader::parse_fast},
+        {"simdjson", parse_fast_copy},
+        {"simdjson in place", parse_fast_in_place},
 #endif
     };
     return paths;
