@@ -18,11 +18,20 @@ BigBuffer::BigBuffer(std::size_t size) : _size(size)
 {
 #ifdef __linux__
     if (size >= OWN_MAPPING) {
-        void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // Whole 2 MiB pages from a 2 MiB boundary on: a block that starts or ends off one gets
+        // small pages there.
+        const std::size_t length = (size + BIG_PAGE - 1) & ~(BIG_PAGE - 1);
+        void* mapped = ::mmap(nullptr, length + BIG_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped != MAP_FAILED) {
-            _data = static_cast<char*>(mapped);
-            _mapped = size;
-            prefer_big_pages(_data, size);
+            const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+            const auto aligned = (start + BIG_PAGE - 1) & ~std::uintptr_t(BIG_PAGE - 1);
+            if (aligned > start)
+                ::munmap(mapped, aligned - start);
+            if (const std::size_t tail = start + BIG_PAGE - aligned)
+                ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+            _data = reinterpret_cast<char*>(aligned);
+            _mapped = length;
+            prefer_big_pages(_data, length);
             return;
         }
     }

@@ -9,8 +9,10 @@ void clear_layout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            // Hidden and gone from the layout at once; it stays its parent's child until it is
+            // deleted. Detaching it would have every card's style resolved again on the way out,
+            // half the cost of a rebuild.
             widget->hide();
-            widget->setParent(nullptr);
             widget->deleteLater();
         } else if (QLayout* child = item->layout()) {
             clear_layout(child);

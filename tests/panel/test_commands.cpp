@@ -251,7 +251,7 @@ private Q_SLOTS:
         f.p->_add_prompt_in_cat();
         QCOMPARE(f.on_disk().dump(), before);
         QCOMPARE(f.dm->prompts.size(), std::size_t(3));
-        QVERIFY(old_row && old_row->parent());  // nothing rebuilt
+        QVERIFY(old_row && f.p->_cat_items().contains(old_row));  // nothing rebuilt
         QVERIFY(!f.p->_ignore_deactivate());
     }
 
@@ -286,7 +286,7 @@ private Q_SLOTS:
         answer_editor(QStringLiteral("保存"), QString());
         f.p->_edit_prompt_by_id(QStringLiteral("p2"));
         QCOMPARE(f.on_disk().dump(), before);
-        QVERIFY(!old_row || !old_row->parent());
+        QVERIFY(!old_row || !f.p->_cat_items().contains(old_row));
     }
 
     void edit_delete_and_context_edit()

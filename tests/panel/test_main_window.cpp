@@ -379,7 +379,7 @@ private Q_SLOTS:
         nimbrel::clear_layout(layout);
         QCOMPARE(layout->count(), 0);
         QVERIFY(button);  // not yet: it may be the sender of the current event
-        QVERIFY(!button->parent());
+        QVERIFY(button->isHidden());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(button.isNull());
     }

@@ -131,9 +131,9 @@ private Q_SLOTS:
         enter(f.row("A"));
         QCOMPARE(f.p->_highlight_anim()->state(), QAbstractAnimation::Stopped);
         QCOMPARE(f.p->active_cat(), std::optional<QString>(QStringLiteral("A")));
-        QVERIFY(listed && listed->parent());  // the list was not rebuilt
+        QVERIFY(listed && f.p->prompt_inner()->indexOf(listed) >= 0);  // the list was not rebuilt
         enter(f.row("B"));
-        QVERIFY(!listed || !listed->parent());  // switching does rebuild it
+        QVERIFY(!listed || f.p->prompt_inner()->indexOf(listed) < 0);  // switching does rebuild it
     }
 
     void the_mode_is_read_at_every_event()
@@ -421,7 +421,7 @@ private Q_SLOTS:
         QVERIFY(blank_kept_open);
         QVERIFY(!f.p->_ignore_deactivate());
         QCOMPARE(f.dm->categories, categories);
-        QVERIFY(!old_row || !old_row->parent());  // rebuilt
+        QVERIFY(!old_row || !f.p->_cat_items().contains(old_row));  // rebuilt
         QCOMPARE(f.row_names().size(), int(categories.size()) + 1);
     }
 
