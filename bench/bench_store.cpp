@@ -132,6 +132,7 @@ struct StoreMemory {
     double after_load = 0;    // the store's own holdings after loading it
     double after_use = 0;     // the same after one use, with the kept text of that write
     double kept_text = 0;     // of which the text of the last write (kept to patch use counts)
+    double after_search = 0;  // after that use and a search (the search index is built then)
 };
 
 StoreMemory store_memory(int size)
@@ -151,6 +152,8 @@ StoreMemory store_memory(int size)
         memory.after_use = double(heap_in_use() - before);
         // The store keeps the text it wrote last: as long as the file it wrote.
         memory.kept_text = double(QFileInfo(copy).size());
+        benchmark::DoNotOptimize(store->get_prompts(std::nullopt, "python"));
+        memory.after_search = double(heap_in_use() - before);
     }
     return memory;
 }
@@ -228,6 +231,8 @@ void print_goals(const std::map<std::string, double>& ours, const DataManager::J
         std::printf("  (store memory after one use, %s: %.2fx the file size, of which the text of the "
                     "last write, kept to put a use count in place: %.2fx)\n",
                     prompts.c_str(), memory.after_use / memory.file, memory.kept_text / memory.file);
+        std::printf("  (store memory after that use and a search, %s: %.2fx the file size)\n", prompts.c_str(),
+                    memory.after_search / memory.file);
         const double save = get("BM_AtomicSave" + arg);
         std::printf("  (whole atomic save, %s: %.2f ms, %.2fx a plain write+fsync)\n", prompts.c_str(),
                     save * 1e3, plain > 0 ? save / plain : 0);

@@ -201,6 +201,9 @@ void PinyinIndex::_ensure(const std::vector<OrderedJson>& records)
     _starts.push_back(_keys.size());
     // Padding after the last record, so that the scan may read a few keys beyond any start.
     _keys.append(4, BARRIER);
+    // Grown step by step, the keys would keep up to as much again spare.
+    _keys.shrink_to_fit();
+    _ids.shrink_to_fit();
     _built = true;
 }
 

@@ -12,6 +12,17 @@ void append_field(std::string& out, std::string_view field)
     out += '\xFF';
 }
 
+// The length of the record's fields with their ends: its indexed text's length, give or take
+// the few characters whose lower case is longer or shorter in UTF-8.
+std::size_t source_length(const OrderedJson& record)
+{
+    const PromptRecord view(record);
+    std::size_t length = view.name().size() + view.content().size() + 2;
+    for (const std::string_view tag : view.tags())
+        length += tag.size() + 1;
+    return length;
+}
+
 // The indexed text of one record.
 void record_text(const OrderedJson& record, std::string& out)
 {
@@ -42,12 +53,19 @@ void SearchIndex::_ensure(const std::vector<OrderedJson>& records)
     _corpus.clear();
     _starts.clear();
     _starts.reserve(records.size() + 1);
+    // Made to measure: grown step by step, the string would keep up to as much again spare.
+    std::size_t length = 0;
+    for (const OrderedJson& record : records)
+        length += source_length(record);
+    _corpus.reserve(length + length / 64);
     for (const OrderedJson& record : records) {
         _starts.push_back(_corpus.size());
         record_text(record, _scratch);
         _corpus += _scratch;
     }
     _starts.push_back(_corpus.size());
+    if (_corpus.capacity() > _corpus.size() + _corpus.size() / 16)
+        _corpus.shrink_to_fit();
     _pair_counts.count(_corpus);
     _built = true;
 }
