@@ -107,6 +107,8 @@ bool DataFile::exists() const
 
 OrderedJson DataFile::read()
 {
+    // Whatever is read now, the text of the last write no longer stands for the library.
+    _text_in_step = false;
     QFile file(QString::fromStdString(_path));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Error("Cannot open " + _path);

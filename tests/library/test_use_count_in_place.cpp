@@ -135,6 +135,33 @@ private Q_SLOTS:
         QVERIFY(same_as_a_whole_write());
         QVERIFY(read_bytes(path).contains("\"changed\""));
     }
+
+    // A library read again (a backup restored) is not the one last written: a use after it
+    // must not bring the old text back.
+    void a_use_after_a_restore_writes_the_restored_library()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("data.json");
+        const QString copy = dir.filePath("copy.json");
+        DataManager store(path.toStdString(), [] { return 1700000000.0; });
+        store.add_prompt("one", "编程", "text one");
+        store.add_prompt("two", "编程", "text two");
+        QVERIFY(QFile::copy(path, copy));  // same categories and settings, two prompts
+        store.add_prompt("three", "编程", "text three");
+        const std::string id = store.prompts[0]["id"].get<std::string>();
+        store.increment_use(id);  // the text of this write would serve the next use
+
+        store.restore_backup(copy.toStdString());
+        QCOMPARE(store.prompts.size(), std::size_t(2));
+        const std::string restored_id = store.prompts[0]["id"].get<std::string>();
+        store.increment_use(restored_id);
+        const OrderedJson on_disk = nimbrel::parse_json(read_bytes(path).toStdString());
+        QCOMPARE(on_disk["prompts"].size(), std::size_t(2));
+        QCOMPARE(on_disk["prompts"][0]["use_count"], OrderedJson(1));
+        const QByteArray after_use = read_bytes(path);
+        store.save();
+        QCOMPARE(after_use, read_bytes(path));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUseCountInPlace)
