@@ -130,8 +130,7 @@ std::size_t heap_in_use()
 struct StoreMemory {
     double file = 0;          // bytes of data.json
     double after_load = 0;    // the store's own holdings after loading it
-    double after_use = 0;     // the same after one use, with the kept text of that write
-    double kept_text = 0;     // of which the text of the last write (kept to patch use counts)
+    double after_use = 0;     // the same after one use
     double after_search = 0;  // after that use and a search (the search index is built then)
 };
 
@@ -150,8 +149,6 @@ StoreMemory store_memory(int size)
         const std::string pid = store->prompts[std::size_t(size / 2)]["id"].get<std::string>();
         store->increment_use(pid);
         memory.after_use = double(heap_in_use() - before);
-        // The store keeps the text it wrote last: as long as the file it wrote.
-        memory.kept_text = double(QFileInfo(copy).size());
         benchmark::DoNotOptimize(store->get_prompts(std::nullopt, "python"));
         memory.after_search = double(heap_in_use() - before);
     }
@@ -228,9 +225,8 @@ void print_goals(const std::map<std::string, double>& ours, const DataManager::J
                          bench::format("%.2fx the file size (%.1f MB for a %.1f MB file)", ratio,
                                        memory.after_load / 1e6, memory.file / 1e6),
                          "<= 1.5x", ratio <= 1.5);
-        std::printf("  (store memory after one use, %s: %.2fx the file size, of which the text of the "
-                    "last write, kept to put a use count in place: %.2fx)\n",
-                    prompts.c_str(), memory.after_use / memory.file, memory.kept_text / memory.file);
+        std::printf("  (store memory after one use, %s: %.2fx the file size)\n", prompts.c_str(),
+                    memory.after_use / memory.file);
         std::printf("  (store memory after that use and a search, %s: %.2fx the file size)\n", prompts.c_str(),
                     memory.after_search / memory.file);
         const double save = get("BM_AtomicSave" + arg);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,12 @@ public:
     // Syncs a folder to disk after a file was renamed into it: the system's message on failure,
     // else empty (nimbrel::sync_directory; tests make it fail).
     using SyncFolder = std::function<std::string(const std::string& folder)>;
+    // Where a record's use count stands in the file: its bytes' offset and length (0: none
+    // that a number can replace).
+    struct CountPlace {
+        std::uint64_t at = 0;
+        std::size_t length = 0;
+    };
 
     DataFile(std::string path, Clock clock, SyncFolder sync_folder);
 
@@ -38,11 +46,11 @@ public:
     // nimbrel::Error when it cannot; the file then stays as it was.
     void write(const std::vector<std::string>& categories, const std::vector<OrderedJson>& prompts,
                const std::vector<OrderedJson>& strays, const OrderedJson& settings);
-    // Writes the text of the last write() again with one change: record `index`'s use count is
-    // now `count`. Only that number is put into the text, nothing is serialised again, and the
-    // bytes are exactly what write() would give. Answers false, writing nothing, when the last
-    // text cannot serve (nothing written yet, the categories or settings changed since, the
-    // record has no number there); throws as write().
+    // Writes the file of the last write() again with one change: record `index`'s use count is
+    // now `count`. The file is copied with that one number in place, nothing is serialised again,
+    // and the bytes are exactly what write() would give. Answers false, writing nothing, when the
+    // last write cannot serve (nothing written yet, the categories or settings changed since, the
+    // record has no number there, the file changed on disk); throws as write().
     bool write_use_count(std::size_t index, const OrderedJson& count,
                          const std::vector<std::string>& categories, const OrderedJson& settings);
     // The records were changed without a write: the next write must serialise them.
@@ -50,19 +58,20 @@ public:
 
 private:
     void _set_aside_unreadable();
-    void _replace_file();
+    // A write of `size` bytes is in place: notes its size and time, syncs the folder.
+    void _written(std::uint64_t size);
 
     std::string _path;
     Clock _clock;
     SyncFolder _sync_folder;
     bool _unreadable = false;
-    std::size_t _last_size = 0;
-    // The text of the last write, kept so that the next one reuses memory already mapped, and so
-    // that a changed use count can be put into it in place.
-    std::string _text;
+    std::uint64_t _last_size = 0;
+    qint64 _last_modified = 0;
+    // The text of a write on its way to the file, one piece at a time.
+    std::string _piece;
+    // Whether the file on disk is the last write (or use), as _counts describes it.
     bool _text_in_step = false;
-    // Where each record begins in _text, and where the last one ends.
-    std::vector<std::size_t> _record_starts;
+    std::vector<CountPlace> _counts;
     std::vector<std::string> _written_categories;
     OrderedJson _written_settings;
 };

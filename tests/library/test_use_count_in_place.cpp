@@ -3,7 +3,9 @@
 // and whenever the last text cannot serve, the store writes everything.
 #include <QtTest>
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "library/big_number.h"
@@ -53,18 +55,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("count");
         QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("large");
         for (const char* count : {"0", "9", "99", "-1", "1.5", "1e2", "9223372036854775807",
                                   "123456789012345678901234567899"})
             for (int index : {0, 1, 2})
-                QTest::addRow("%s at %d", count, index) << QString::fromLatin1(count) << index;
+                QTest::addRow("%s at %d", count, index) << QString::fromLatin1(count) << index << false;
+        // Records of megabytes: the file is written and copied in several pieces.
+        for (const char* count : {"9", "99"})
+            for (int index : {0, 1, 2})
+                QTest::addRow("%s at %d, large", count, index) << QString::fromLatin1(count) << index << true;
     }
 
     void a_use_writes_what_a_whole_write_would()
     {
         QFETCH(QString, count);
         QFETCH(int, index);
+        QFETCH(bool, large);
         QTemporaryDir dir;
         std::vector<OrderedJson> prompts = {record("a", "3"), record("b", count.toStdString()), record("c", "12")};
+        if (large)
+            for (std::size_t i = 0; i < 2; ++i)
+                prompts[i]["content"] = std::string((std::size_t(3) << 19) + 77 * i, 'x') + "\n\"end\"";
         std::rotate(prompts.begin(), prompts.begin() + 1, prompts.begin() + 1 + index);
         const std::vector<OrderedJson> strays = {OrderedJson("note"), OrderedJson(7)};
         const std::vector<std::string> categories = {"写作", "编程"};
@@ -105,6 +116,23 @@ private Q_SLOTS:
         QVERIFY(file.write_use_count(1, 6, categories, settings));
         file.forget_text();
         QVERIFY(!file.write_use_count(1, 7, categories, settings));
+
+        // The file replaced behind the store's back, even with one of the same length.
+        file.write(categories, prompts, {}, settings);
+        const QString path = dir.filePath("data.json");
+        const QByteArray written = read_bytes(path);
+        QByteArray other = written;
+        other.replace("\"use_count\": 5", "\"use_count\": 9");
+        QCOMPARE(other.size(), written.size());
+        const QDateTime then = QFileInfo(path).lastModified();
+        QFile changed(path);
+        QVERIFY(changed.open(QIODevice::WriteOnly | QIODevice::Truncate) && changed.write(other) == other.size());
+        QVERIFY(changed.setFileTime(then.addSecs(2), QFileDevice::FileModificationTime));
+        changed.close();
+        QVERIFY(!file.write_use_count(1, 6, categories, settings));
+        QCOMPARE(read_bytes(path), other);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(!file.write_use_count(1, 6, categories, settings));  // or gone
     }
 
     void the_store_writes_every_change_made_before_a_use()
