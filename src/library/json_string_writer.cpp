@@ -187,13 +187,23 @@ __attribute__((target("ssse3"))) inline bool write_widened(char*& at, __m128i by
     return true;
 }
 
-// For each of 64 bytes, the letter it takes or 64, the first backslash: byte 2i is a
-// backslash and byte 2i + 1 the letter i.
-alignas(64) constexpr std::array<unsigned char, 64> PAIRING = [] {
+// The same four times over, a copy for each 16-byte lane.
+alignas(64) constexpr std::array<unsigned char, 64> CONTROL_LETTERS_4 = [] {
     std::array<unsigned char, 64> table{};
-    for (unsigned char i = 0; i < 32; ++i) {
-        table[2 * i] = 64;
-        table[2 * i + 1] = i;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = CONTROL_LETTERS[i % 16];
+    return table;
+}();
+
+// For each half of 64 bytes, the byte each of 64 places takes: byte 2i is a backslash (64, the
+// first byte of the second source) and byte 2i + 1 the letter i of the half.
+alignas(64) constexpr std::array<std::array<unsigned char, 64>, 2> PAIRING = [] {
+    std::array<std::array<unsigned char, 64>, 2> table{};
+    for (unsigned char half = 0; half < 2; ++half) {
+        for (unsigned char i = 0; i < 32; ++i) {
+            table[half][2 * i] = 64;
+            table[half][2 * i + 1] = static_cast<unsigned char>(32 * half + i);
+        }
     }
     return table;
 }();
@@ -240,30 +250,40 @@ __attribute__((target("ssse3"))) void write_valid_ssse3(JsonCursor& cursor, std:
     cursor.at = at;
 }
 
-// With AVX-512 (VBMI2 and BMI2), thirty-two bytes a step: each byte is paired with a backslash
-// in front of it, and the backslashes of bytes that need none are squeezed out in one compress.
-// A masked load takes the last bytes (and all of a short string) without reading past the text.
+// With AVX-512 (VBMI2 and BMI2), sixty-four bytes a step: each byte is paired with a backslash
+// in front of it, and the backslashes of bytes that need none are squeezed out, a compress for
+// each half. A masked load takes the last bytes (and all of a short string) without reading past
+// the text. The first `count` bytes are written; false if one of them needs the six-byte \u00XX
+// form, which the caller then writes itself.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"))) inline bool
 write_compressed(char*& at, const unsigned char* p, unsigned count)
 {
-    const __mmask32 valid = count == 32 ? ~__mmask32(0) : (__mmask32(1) << count) - 1;
-    const __m256i bytes = _mm256_maskz_loadu_epi8(valid, p);
-    const __mmask32 control = _mm256_cmplt_epu8_mask(bytes, _mm256_set1_epi8(0x20));
-    const __mmask32 low_control = _mm256_cmplt_epu8_mask(bytes, _mm256_set1_epi8(0x10));
-    const __m256i letter = _mm256_shuffle_epi8(
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(CONTROL_LETTERS))), bytes);
-    const __mmask32 short_form = low_control & _mm256_test_epi8_mask(letter, letter);
+    const __mmask64 valid = count == 64 ? ~__mmask64(0) : (__mmask64(1) << count) - 1;
+    const __m512i bytes = _mm512_maskz_loadu_epi8(valid, p);
+    const __mmask64 control = _mm512_cmplt_epu8_mask(bytes, _mm512_set1_epi8(0x20));
+    const __mmask64 low_control = _mm512_cmplt_epu8_mask(bytes, _mm512_set1_epi8(0x10));
+    const __m512i letter = _mm512_shuffle_epi8(_mm512_load_si512(CONTROL_LETTERS_4.data()), bytes);
+    const __mmask64 short_form = low_control & _mm512_test_epi8_mask(letter, letter);
     if (control & ~short_form & valid)
         return false;
-    const __mmask32 escaped = (control | _mm256_cmpeq_epi8_mask(bytes, _mm256_set1_epi8('"'))
-                               | _mm256_cmpeq_epi8_mask(bytes, _mm256_set1_epi8('\\')))
+    const __mmask64 escaped = (control | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"'))
+                               | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\\')))
                               & valid;
-    const __m256i letters = _mm256_mask_blend_epi8(control, bytes, letter);
-    const __m512i paired = _mm512_permutex2var_epi8(
-        _mm512_castsi256_si512(letters), _mm512_load_si512(PAIRING.data()), _mm512_set1_epi8('\\'));
-    const std::uint64_t keep = _pdep_u64(escaped, 0x5555555555555555ull) | _pdep_u64(valid, 0xAAAAAAAAAAAAAAAAull);
-    _mm512_storeu_si512(at, _mm512_maskz_compress_epi8(keep, paired));
-    at += count + static_cast<unsigned>(_mm_popcnt_u32(escaped));
+    const __m512i letters = _mm512_mask_blend_epi8(control, bytes, letter);
+    const __m512i backslashes = _mm512_set1_epi8('\\');
+    constexpr std::uint64_t BACKSLASH_PLACES = 0x5555555555555555ull;
+    for (unsigned half = 0; half < 2; ++half) {
+        const auto half_escaped = static_cast<std::uint32_t>(escaped >> (32 * half));
+        const auto half_valid = static_cast<std::uint32_t>(valid >> (32 * half));
+        const __m512i paired =
+            _mm512_permutex2var_epi8(letters, _mm512_load_si512(PAIRING[half].data()), backslashes);
+        const std::uint64_t keep =
+            _pdep_u64(half_escaped, BACKSLASH_PLACES) | _pdep_u64(half_valid, ~BACKSLASH_PLACES);
+        _mm512_storeu_si512(at, _mm512_maskz_compress_epi8(keep, paired));
+        at += static_cast<unsigned>(_mm_popcnt_u32(half_valid) + _mm_popcnt_u32(half_escaped));
+        if (count <= 32)
+            break;
+    }
     return true;
 }
 
@@ -272,8 +292,8 @@ write_valid_avx512(JsonCursor& cursor, std::string_view text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
-    // Each step may write 64 bytes for its 32.
-    constexpr std::size_t STEP_SLACK = SLACK + 64;
+    // Each step may write 128 bytes for its 64.
+    constexpr std::size_t STEP_SLACK = SLACK + 128;
     cursor.need(text.size() + STEP_SLACK);
     char* at = cursor.at;
     *at++ = '"';
@@ -284,7 +304,7 @@ write_valid_avx512(JsonCursor& cursor, std::string_view text)
             cursor.need(left * 9 / 8 + STEP_SLACK);
             at = cursor.at;
         }
-        const unsigned count = left < 32 ? static_cast<unsigned>(left) : 32;
+        const unsigned count = left < 64 ? static_cast<unsigned>(left) : 64;
         if (!write_compressed(at, p, count))
             at = write_bytes(cursor, at, p, p + count, end);
         p += count;

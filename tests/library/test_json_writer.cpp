@@ -121,9 +121,9 @@ private Q_SLOTS:
         }
     }
 
-    // The vector paths take sixteen or thirty-two bytes a step (and a short or last piece of its
+    // The vector paths take sixteen or sixty-four bytes a step (and a short or last piece of its
     // own), the plain one eight: each byte that needs care, and each kind of faulty UTF-8, is put
-    // at every place of strings of every length up to 70, over ASCII and over Chinese text, and
+    // at every place of strings of every length up to 140, over ASCII and over Chinese text, and
     // every path must write the same bytes as the plain one. The ASCII filler also checks the
     // written text itself.
     void all_string_paths_agree_at_every_position_data()
@@ -152,10 +152,12 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, special);
         QFETCH(QByteArray, written);
-        const auto paths = nimbrel::json_string_paths();
-        const QByteArray fillers[] = {QByteArray(70, 'a'), QByteArray("中文内容说明示例").repeated(3)};
+        auto paths = nimbrel::json_string_paths();
+        paths.push_back({"chosen", nimbrel::append_json_string});
+        constexpr int LONGEST = 140;
+        const QByteArray fillers[] = {QByteArray(LONGEST, 'a'), QByteArray("中文内容说明示例").repeated(6)};
         for (const QByteArray& filler : fillers) {
-            for (int length = 0; length <= 70; ++length) {
+            for (int length = 0; length <= LONGEST; ++length) {
                 for (int at = 0; at <= length; ++at) {
                     const QByteArray raw = filler.left(at) + special + filler.mid(at, length - at);
                     const std::string_view text(raw.constData(), std::size_t(raw.size()));
@@ -164,13 +166,10 @@ private Q_SLOTS:
                     if (!written.isEmpty() && filler.startsWith('a'))
                         QCOMPARE(bytes(portable),
                                  '"' + filler.left(at) + written + filler.mid(at, length - at) + '"');
-                    std::string fast;
-                    nimbrel::append_json_string(fast, text);
-                    QCOMPARE(bytes(fast), bytes(portable));
                     for (const auto& path : paths) {
                         std::string out = "[";  // written after text already there
                         path.append(out, text);
-                        if (out.substr(1) != portable)
+                        if (out.compare(1, std::string::npos, portable) != 0)
                             QFAIL(qPrintable(QStringLiteral("%1 path differs, length %2, at %3")
                                                  .arg(QLatin1String(path.name)).arg(length).arg(at)));
                     }
