@@ -28,7 +28,7 @@ public:
     std::size_t written() const { return static_cast<std::size_t>(at - _out.data()); }
 
 private:
-    std::string& _out;
+    std::string& _out;  // first, so that it is set before the pointers into it
 
 public:
     char* at;   // where the next byte goes
@@ -47,10 +47,6 @@ private:
         end = _out.data() + _out.size();
     }
 };
-
-}  // namespace nimbrel
-
-namespace nimbrel {
 
 // Writes a quoted, escaped string as append_json_string does.
 void write_json_string(JsonCursor& cursor, std::string_view text);

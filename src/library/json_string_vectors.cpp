@@ -14,9 +14,9 @@ namespace nimbrel::json_steps {
 
 namespace {
 
-// Where the bytes of eight, some of them escaped, go when each escape is widened to two: for
-// each of the 256 choices of escaped bytes, the source of each byte of the result, 8 standing
-// for a backslash.
+// How eight bytes, some of them escaped, spread out when each escape becomes two bytes: for each
+// of the 256 choices of escaped bytes, where each byte of the result comes from in a vector of
+// the eight bytes followed by eight backslashes.
 struct Widening {
     std::array<std::array<unsigned char, 16>, 256> sources{};
     std::array<unsigned char, 256> added{};  // the number of backslashes put in
@@ -33,7 +33,7 @@ constexpr Widening WIDENING = [] {
             table.sources[m][j++] = i;
         }
         while (j < 16)
-            table.sources[m][j++] = 0x80;  // a zero byte, past the text
+            table.sources[m][j++] = 0x80;  // a zero byte, past the result
     }
     return table;
 }();
@@ -99,7 +99,7 @@ alignas(64) constexpr std::array<std::array<unsigned char, 64>, 2> PAIRING = [] 
     return table;
 }();
 
-// Picks the last `count` (1 to 15) of sixteen bytes, moved to the front.
+// Loaded from 16 - count on, moves the last `count` (1 to 15) of sixteen bytes to the front.
 alignas(16) constexpr unsigned char TAIL_SHUFFLE[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
                                                         11, 12, 13, 14, 15, 0,  1,  2,  3,  4,  5,
                                                         6,  7,  8,  9,  10, 11, 12, 13, 14, 15};
@@ -230,6 +230,8 @@ NIMBREL_AVX512 inline __m512i utf8_errors(__m512i bytes, __m512i before)
 
 }  // namespace
 
+// Sixteen bytes a step; the last piece of a string of sixteen bytes or more is taken from its last
+// sixteen, a shorter string goes byte by byte.
 __attribute__((target("ssse3"))) void write_valid_ssse3(JsonCursor& cursor, std::string_view text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -303,7 +305,7 @@ write_string_avx512(JsonCursor& cursor, std::string_view text)
         errors = _mm512_or_si512(errors, utf8_errors(_mm512_setzero_si512(), before));
     if (_mm512_test_epi8_mask(errors, errors) != 0) {
         cursor.at = at;
-        cursor.at -= cursor.written() - start;
+        cursor.at -= cursor.written() - start;  // back to the string's opening quote
         write_repaired(cursor, text);
         return;
     }
