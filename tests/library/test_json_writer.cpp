@@ -121,11 +121,12 @@ private Q_SLOTS:
         }
     }
 
-    // The vector scan takes sixteen bytes a step and the plain one eight: each byte that needs
-    // care, and each kind of faulty UTF-8, is put at every place of a string 41 bytes long, over
-    // ASCII and over Chinese text, and the two must write the same bytes. The second loop checks
-    // the written text itself for the ASCII filler.
-    void both_string_paths_agree_at_every_position_data()
+    // The vector paths take sixteen or sixty-four bytes a step (and a short or last piece of its
+    // own), the plain one eight: each byte that needs care, and each kind of faulty UTF-8, is put
+    // at every place of strings of every length up to 140, over ASCII and over Chinese text, and
+    // every path must write the same bytes as the plain one. The ASCII filler also checks the
+    // written text itself.
+    void all_string_paths_agree_at_every_position_data()
     {
         QTest::addColumn<QByteArray>("special");
         QTest::addColumn<QByteArray>("written");
@@ -133,6 +134,8 @@ private Q_SLOTS:
             QTest::addRow("control %02x", c) << QByteArray(1, char(c)) << QByteArray();
         QTest::addRow("quote") << QByteArray("\"") << QByteArray("\\\"");
         QTest::addRow("backslash") << QByteArray("\\") << QByteArray("\\\\");
+        QTest::addRow("two line breaks") << QByteArray("\n\n") << QByteArray("\\n\\n");
+        QTest::addRow("line break, NUL, tab") << QByteArray("\n\0\t", 3) << QByteArray("\\n\\u0000\\t");
         QTest::addRow("DEL") << QByteArray("\x7f") << QByteArray("\x7f");
         QTest::addRow("byte 0x80") << QByteArray("\x80") << QByteArray("\xEF\xBF\xBD");
         QTest::addRow("byte 0xff") << QByteArray("\xff") << QByteArray("\xEF\xBF\xBD");
@@ -145,21 +148,58 @@ private Q_SLOTS:
         QTest::addRow("three-byte character") << QByteArray("中") << QByteArray("中");
         QTest::addRow("four-byte character") << QByteArray("😀") << QByteArray("😀");
     }
-    void both_string_paths_agree_at_every_position()
+    void all_string_paths_agree_at_every_position()
     {
         QFETCH(QByteArray, special);
         QFETCH(QByteArray, written);
-        const QByteArray fillers[] = {QByteArray(40, 'a'), QByteArray("中文内容说明示例中文内容说明示")};
+        auto paths = nimbrel::json_string_paths();
+        paths.push_back({"chosen", nimbrel::append_json_string});
+        constexpr int LONGEST = 140;
+        const QByteArray fillers[] = {QByteArray(LONGEST, 'a'), QByteArray("中文内容说明示例").repeated(6)};
         for (const QByteArray& filler : fillers) {
-            for (int at = 0; at <= 40; ++at) {
-                const QByteArray raw = filler.left(at) + special + filler.mid(at);
-                std::string fast;
-                std::string portable;
-                nimbrel::append_json_string(fast, {raw.constData(), std::size_t(raw.size())});
-                nimbrel::append_json_string_portable(portable, {raw.constData(), std::size_t(raw.size())});
-                QCOMPARE(bytes(fast), bytes(portable));
-                if (!written.isEmpty() && filler.startsWith('a'))
-                    QCOMPARE(bytes(fast), '"' + filler.left(at) + written + filler.mid(at) + '"');
+            for (int length = 0; length <= LONGEST; ++length) {
+                for (int at = 0; at <= length; ++at) {
+                    const QByteArray raw = filler.left(at) + special + filler.mid(at, length - at);
+                    const std::string_view text(raw.constData(), std::size_t(raw.size()));
+                    std::string portable;
+                    nimbrel::append_json_string_portable(portable, text);
+                    if (!written.isEmpty() && filler.startsWith('a'))
+                        QCOMPARE(bytes(portable),
+                                 '"' + filler.left(at) + written + filler.mid(at, length - at) + '"');
+                    for (const auto& path : paths) {
+                        std::string out = "[";  // written after text already there
+                        path.append(out, text);
+                        if (out.compare(1, std::string::npos, portable) != 0)
+                            QFAIL(qPrintable(QStringLiteral("%1 path differs, length %2, at %3")
+                                                 .arg(QLatin1String(path.name)).arg(length).arg(at)));
+                    }
+                }
+            }
+        }
+    }
+
+    // Escapes make the text longer than the room first made for it: text of nothing but
+    // escapes, long enough to need more room many times over, on every path.
+    void long_runs_of_escapes_data()
+    {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addRow("line breaks") << QByteArray("\n") << QByteArray("\\n");
+        QTest::addRow("six-byte escapes") << QByteArray("\x01") << QByteArray("\\u0001");
+        QTest::addRow("quotes among text") << QByteArray("\"ab") << QByteArray("\\\"ab");
+        QTest::addRow("mixed") << QByteArray("x\x1f\\\n中") << QByteArray("x\\u001f\\\\\\n中");
+    }
+    void long_runs_of_escapes()
+    {
+        QFETCH(QByteArray, unit);
+        QFETCH(QByteArray, written);
+        for (const int count : {1000, 5001}) {
+            const QByteArray raw = unit.repeated(count);
+            const QByteArray expected = '"' + written.repeated(count) + '"';
+            for (const auto& path : nimbrel::json_string_paths()) {
+                std::string out;
+                path.append(out, {raw.constData(), std::size_t(raw.size())});
+                QVERIFY2(bytes(out) == expected, path.name);
             }
         }
     }
