@@ -227,8 +227,12 @@ void print_goals(const std::map<std::string, double>& ours, const DataManager::J
                          "<= 1.5x", ratio <= 1.5);
         std::printf("  (store memory after one use, %s: %.2fx the file size)\n", prompts.c_str(),
                     memory.after_use / memory.file);
-        std::printf("  (store memory after that use and a search, %s: %.2fx the file size)\n", prompts.c_str(),
-                    memory.after_search / memory.file);
+        const double searched = memory.after_search / memory.file;
+        bench::goal_line("store memory after a use and a search, " + prompts,
+                         bench::format("%.2fx the file size (%.1f MB; the search index holds a lower-cased "
+                                       "copy of the searched text and the pinyin keys)",
+                                       searched, memory.after_search / 1e6),
+                         "<= 1.5x", searched <= 1.5);
         const double save = get("BM_AtomicSave" + arg);
         std::printf("  (whole atomic save, %s: %.2f ms, %.2fx a plain write+fsync)\n", prompts.c_str(),
                     save * 1e3, plain > 0 ? save / plain : 0);
