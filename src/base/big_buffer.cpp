@@ -14,7 +14,7 @@ constexpr std::size_t BIG_PAGE = std::size_t(2) << 20;
 constexpr std::size_t OWN_MAPPING = std::size_t(8) << 20;
 }  // namespace
 
-BigBuffer::BigBuffer(std::size_t size) : _size(size)
+BigBuffer::BigBuffer(std::size_t size)
 {
 #ifdef __linux__
     if (size >= OWN_MAPPING) {

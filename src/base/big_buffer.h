@@ -17,11 +17,9 @@ public:
     BigBuffer& operator=(const BigBuffer&) = delete;
 
     char* data() const { return _data; }
-    std::size_t size() const { return _size; }
 
 private:
     char* _data = nullptr;
-    std::size_t _size = 0;
     std::size_t _mapped = 0;  // bytes mapped for this buffer alone, 0 when it came from the heap
 };
 

@@ -112,9 +112,11 @@ struct Outgoing {
 // (deeper) can look like this.
 std::optional<std::pair<std::size_t, std::size_t>> count_in(std::string_view text, std::size_t start)
 {
-    std::string key;
-    append_json_line_break(key, 3);
-    key += "\"use_count\": ";
+    static const std::string key = [] {
+        std::string made;
+        append_json_line_break(made, 3);
+        return made + "\"use_count\": ";
+    }();
     const std::size_t found = text.find(key, start);
     if (found == std::string_view::npos)
         return std::nullopt;

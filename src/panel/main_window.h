@@ -104,6 +104,10 @@ private:
     // True when the sidebar and the list were built from the current view and have not been
     // on screen since: a rebuild would make exactly what is there.
     bool _built_for_summon() const;
+    // What a summon at the pointer shows: "全部", rebuilt unless it was prepared already.
+    void _ready_summon_view();
+    // Raised, activated and given the foreground.
+    void _come_forward();
     static void _clear(QLayout* layout);
     void _minimize_window();
     bool force_foreground(quint64 handle);

@@ -31,9 +31,21 @@ void MainWindow::_prepare_summon()
     // starts from "全部", shows what is prepared here.
     if (isVisible() || _docked())
         return;
+    _ready_summon_view();
+}
+
+void MainWindow::_ready_summon_view()
+{
     _state.active_cat.reset();
     if (!_built_for_summon())
         _build_ui();
+}
+
+void MainWindow::_come_forward()
+{
+    raise();
+    activateWindow();
+    force_foreground(static_cast<quint64>(winId()));
 }
 
 void MainWindow::toggle_at_cursor()
@@ -50,10 +62,8 @@ void MainWindow::toggle_at_cursor()
     }
     _paste->remember_target(static_cast<WindowId>(internalWinId()));
     _undock();
-    _state.active_cat.reset();
     // Usually the panel was built while it was out of sight; otherwise it is built now.
-    if (!_built_for_summon())
-        _build_ui();
+    _ready_summon_view();
 
     const QPoint p = QCursor::pos();
     const Point corner = summon_position({p.x(), p.y()}, _win_w, _win_h, primary_screen_rect());
@@ -61,9 +71,7 @@ void MainWindow::toggle_at_cursor()
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
-    raise();
-    activateWindow();
-    force_foreground(static_cast<quint64>(winId()));
+    _come_forward();
     if (_toolbar->search_input()->hasFocus())
         _toolbar->search_input()->clearFocus();
     setFocus(Qt::OtherFocusReason);
@@ -75,7 +83,5 @@ void MainWindow::show_at_cursor()
         toggle_at_cursor();
         return;
     }
-    raise();
-    activateWindow();
-    force_foreground(static_cast<quint64>(winId()));
+    _come_forward();
 }
