@@ -127,6 +127,9 @@ private Q_SLOTS:
         const QDateTime then = QFileInfo(path).lastModified();
         QFile changed(path);
         QVERIFY(changed.open(QIODevice::WriteOnly | QIODevice::Truncate) && changed.write(other) == other.size());
+        // Written out before the time is set: a later flush would set it to now, which the
+        // system's coarse clock may not tell from the time of the store's own write.
+        QVERIFY(changed.flush());
         QVERIFY(changed.setFileTime(then.addSecs(2), QFileDevice::FileModificationTime));
         changed.close();
         QVERIFY(!file.write_use_count(1, 6, categories, settings));
