@@ -81,6 +81,9 @@ class Keyboard(unittest.TestCase):
             second = nim.start()  # a second start summons the running copy
             second.wait(10)
             self.assertTrue(nim.wait_panel())
+            # Typed keys go to the active window: wait for the panel to be it, as after the first.
+            self.assertTrue(wait_until(lambda: self.desktop.active_window() == nim.panel_window(),
+                                       timeout=3), "the panel is not the active window")
             time.sleep(0.3)
             self.desktop.type("wri")
             time.sleep(0.3)
