@@ -38,6 +38,26 @@ const char* find_run_plain(const char* from, const char* last, const ByteChoice*
     return nullptr;
 }
 
+namespace {
+
+// mark_texts_with_pair through find_run, one text at a time.
+void mark_texts_plain(const std::string_view* texts, std::size_t count, char* marks, const PairSearch& search)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view text = texts[i];
+        if (marks[i] || text.size() < search.length)
+            continue;
+        const char* const last = text.data() + (text.size() - search.length) + search.anchor;
+        for (const char* p = text.data() + search.anchor; (p = find_pair(p, last, search.first, search.second)) != nullptr; ++p)
+            if (search.confirm(p - search.anchor, search.context)) {
+                marks[i] = 1;
+                break;
+            }
+    }
+}
+
+}  // namespace
+
 #ifdef NIMBREL_X86_VECTORS
 
 namespace {
@@ -74,19 +94,58 @@ const char* find_run_sse2(const char* p, const char* last, const ByteChoice* cho
     return find_run_plain(p, last, choices, count);
 }
 
-// Two single bytes, the text search's case: the tests stay in registers.
-__attribute__((target("avx2"))) const char* find_byte_pair_avx2(const char* p, const char* last,
-                                                                const ByteChoice* choices)
+// A choice the pair scan takes in one test, (byte | mask) == value: a single byte (mask 0), or
+// a letter in either case (mask 0x20).
+struct FoldedByte {
+    char value = 0;
+    char mask = 0;
+};
+
+bool folded_byte(const ByteChoice& choice, FoldedByte& out)
 {
-    const __m256i a = _mm256_set1_epi8(static_cast<char>(choices[0].bytes[0]));
-    const __m256i b = _mm256_set1_epi8(static_cast<char>(choices[1].bytes[0]));
+    if (choice.count == 1) {
+        out = {static_cast<char>(choice.bytes[0]), 0};
+        return true;
+    }
+    const unsigned char lower = choice.bytes[0] | 0x20;
+    if (choice.count == 2 && (choice.bytes[0] ^ choice.bytes[1]) == 0x20 && lower >= 'a' && lower <= 'z') {
+        out = {static_cast<char>(lower), 0x20};
+        return true;
+    }
+    return false;
+}
+
+// Two single bytes or letters in either case, the text search's case: the tests stay in
+// registers.
+struct PairVectors {
+    __m256i first;
+    __m256i second;
+    __m256i fold_first;
+    __m256i fold_second;
+};
+
+__attribute__((target("avx2"))) inline PairVectors pair_vectors(const FoldedByte* folded)
+{
+    return {_mm256_set1_epi8(folded[0].value), _mm256_set1_epi8(folded[1].value),
+            _mm256_set1_epi8(folded[0].mask), _mm256_set1_epi8(folded[1].mask)};
+}
+
+// The positions p of p[0 .. 31] where the pair starts (one bit each); reads p[0 .. 32].
+__attribute__((target("avx2"), always_inline)) inline __m256i pair_hits(const char* p, const PairVectors& v)
+{
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(first, v.fold_first), v.first),
+                            _mm256_cmpeq_epi8(_mm256_or_si256(second, v.fold_second), v.second));
+}
+
+__attribute__((target("avx2"))) inline const char* scan_pair_avx2(const char* const from, const char* last,
+                                                                  const ByteChoice* choices, const PairVectors& v)
+{
+    const char* p = from;
     while (last - p >= 63) {
-        const auto* q = reinterpret_cast<const __m256i*>(p);
-        const auto* r = reinterpret_cast<const __m256i*>(p + 1);
-        const __m256i hit0 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(q), a),
-                                              _mm256_cmpeq_epi8(_mm256_loadu_si256(r), b));
-        const __m256i hit1 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(q + 1), a),
-                                              _mm256_cmpeq_epi8(_mm256_loadu_si256(r + 1), b));
+        const __m256i hit0 = pair_hits(p, v);
+        const __m256i hit1 = pair_hits(p + 32, v);
         const __m256i any = _mm256_or_si256(hit0, hit1);
         if (!_mm256_testz_si256(any, any)) {
             if (const auto low = static_cast<unsigned>(_mm256_movemask_epi8(hit0)))
@@ -95,15 +154,55 @@ __attribute__((target("avx2"))) const char* find_byte_pair_avx2(const char* p, c
         }
         p += 64;
     }
+    if (last - p >= 31) {
+        if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(pair_hits(p, v))))
+            return p + __builtin_ctz(mask);
+        p += 32;
+    }
+    if (p > last)
+        return nullptr;
+    // The last positions: one more step that ends at `last`, over positions already passed
+    // (none of which matched) where the range allows it.
+    if (p - from >= 32 - (last - p + 1)) {
+        const char* start = last - 31;
+        const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(pair_hits(start, v)));
+        return mask ? start + __builtin_ctz(mask) : nullptr;
+    }
     return find_run_sse2(p, last, choices, 2);
+}
+
+__attribute__((target("avx2"))) const char* find_byte_pair_avx2(const char* const from, const char* last,
+                                                                const ByteChoice* choices,
+                                                                const FoldedByte* folded)
+{
+    return scan_pair_avx2(from, last, choices, pair_vectors(folded));
+}
+
+__attribute__((target("avx2"))) void mark_texts_avx2(const std::string_view* texts, std::size_t count, char* marks,
+                                                     const PairSearch& search, const FoldedByte* folded)
+{
+    const PairVectors v = pair_vectors(folded);
+    const ByteChoice choices[2] = {search.first, search.second};
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view text = texts[i];
+        if (marks[i] || text.size() < search.length)
+            continue;
+        const char* const last = text.data() + (text.size() - search.length) + search.anchor;
+        for (const char* p = text.data() + search.anchor; (p = scan_pair_avx2(p, last, choices, v)) != nullptr; ++p)
+            if (search.confirm(p - search.anchor, search.context)) {
+                marks[i] = 1;
+                break;
+            }
+    }
 }
 
 // Runs of `count` choices of at most `width` bytes each (or any byte), every test in registers:
 // the pinyin search's choices are mostly a letter or MULTI.
 template <int count, int width>
-__attribute__((target("avx2"))) const char* find_run_avx2(const char* p, const char* last,
+__attribute__((target("avx2"))) const char* find_run_avx2(const char* const from, const char* last,
                                                           const ByteChoice* choices)
 {
+    const char* p = from;
     __m256i wanted[count][width];
     __m256i any[count];
     for (int j = 0; j < count; ++j) {
@@ -113,7 +212,8 @@ __attribute__((target("avx2"))) const char* find_run_avx2(const char* p, const c
             wanted[j][i] = _mm256_set1_epi8(static_cast<char>(choice.bytes[i < choice.count ? i : 0]));
         any[j] = _mm256_set1_epi8(choice.count == 0 ? -1 : 0);
     }
-    while (last - p >= 31) {
+    // The positions of p[0 .. 31] where a run starts, one bit each.
+    const auto hits = [&wanted, &any](const char* p) __attribute__((target("avx2"))) {
         __m256i hit = _mm256_set1_epi8(-1);
         for (int j = 0; j < count; ++j) {
             const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
@@ -122,9 +222,21 @@ __attribute__((target("avx2"))) const char* find_run_avx2(const char* p, const c
                 fits = _mm256_or_si256(fits, _mm256_cmpeq_epi8(block, wanted[j][i]));
             hit = _mm256_and_si256(hit, fits);
         }
-        if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit)))
+        return static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    };
+    while (last - p >= 31) {
+        if (const unsigned mask = hits(p))
             return p + __builtin_ctz(mask);
         p += 32;
+    }
+    if (p > last)
+        return nullptr;
+    // The last positions: one more step that ends at `last`, over positions already passed
+    // (none of which matched) where the range allows it.
+    if (p - from >= 32 - (last - p + 1)) {
+        const char* start = last - 31;
+        const unsigned mask = hits(start);
+        return mask ? start + __builtin_ctz(mask) : nullptr;
     }
     return find_run_sse2(p, last, choices, count);
 }
@@ -132,8 +244,9 @@ __attribute__((target("avx2"))) const char* find_run_avx2(const char* p, const c
 __attribute__((target("avx2"))) const char* find_run_avx2(const char* p, const char* last,
                                                           const ByteChoice* choices, int count)
 {
-    if (count == 2 && choices[0].count == 1 && choices[1].count == 1)
-        return find_byte_pair_avx2(p, last, choices);
+    FoldedByte folded[2];
+    if (count == 2 && folded_byte(choices[0], folded[0]) && folded_byte(choices[1], folded[1]))
+        return find_byte_pair_avx2(p, last, choices, folded);
     bool small = true;
     for (int j = 0; j < count; ++j)
         small = small && choices[j].count <= 2;
@@ -163,11 +276,25 @@ const char* find_run(const char* from, const char* last, const ByteChoice* choic
     return has_avx2() ? find_run_avx2(from, last, choices, count) : find_run_sse2(from, last, choices, count);
 }
 
+void mark_texts_with_pair(const std::string_view* texts, std::size_t count, char* marks, const PairSearch& search)
+{
+    FoldedByte folded[2];
+    if (has_avx2() && folded_byte(search.first, folded[0]) && folded_byte(search.second, folded[1]))
+        mark_texts_avx2(texts, count, marks, search, folded);
+    else
+        mark_texts_plain(texts, count, marks, search);
+}
+
 #else
 
 const char* find_run(const char* from, const char* last, const ByteChoice* choices, int count)
 {
     return find_run_plain(from, last, choices, count);
+}
+
+void mark_texts_with_pair(const std::string_view* texts, std::size_t count, char* marks, const PairSearch& search)
+{
+    mark_texts_plain(texts, count, marks, search);
 }
 
 #endif

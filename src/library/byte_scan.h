@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace nimbrel {
 
@@ -26,5 +27,20 @@ inline const char* find_pair(const char* from, const char* last, const ByteChoic
     const ByteChoice choices[2] = {first, second};
     return find_run(from, last, choices, 2);
 }
+
+// A needle of two bytes or more, found through one of its pairs of neighbouring bytes.
+struct PairSearch {
+    ByteChoice first;
+    ByteChoice second;
+    std::size_t anchor = 0;  // where the pair lies in the needle
+    std::size_t length = 2;  // the needle's length
+    // Whether the needle starts at `start` (its pair does, at start + anchor).
+    bool (*confirm)(const char* start, const void* context) = nullptr;
+    const void* context = nullptr;
+};
+
+// Sets marks[i] for each of the `count` texts not marked yet that holds the needle: where the
+// pair occurs and confirm() agrees. One call for many texts, so the vector set-up is made once.
+void mark_texts_with_pair(const std::string_view* texts, std::size_t count, char* marks, const PairSearch& search);
 
 }  // namespace nimbrel

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <simdjson.h>
 
@@ -16,71 +17,107 @@ namespace {
 
 namespace dom = simdjson::dom;
 
-OrderedJson build(dom::element element, int depth);
-
 void enter(int depth)
 {
     if (depth >= JSON_MAX_DEPTH)
         throw Error("Not valid JSON: nesting deeper than " + std::to_string(JSON_MAX_DEPTH) + " levels");
 }
 
-OrderedJson build_object(dom::object members, int depth)
-{
-    OrderedJson result = OrderedJson::object();
-    auto& map = result.get_ref<OrderedJson::object_t&>();
-    map.reserve(members.size());
-    for (const dom::key_value_pair field : members) {
-        OrderedJson member = build(field.value, depth);
-        // Objects are small; a repeated key keeps its first place and takes the last value.
-        auto it = map.begin();
-        while (it != map.end() && it->first != field.key)
-            ++it;
-        if (it != map.end())
-            it->second = std::move(member);
-        else
-            map.emplace_back(std::string(field.key), std::move(member));
+// Builds the ordered values from the parsed tape in two walks. The first makes every string, so
+// that the characters of the long ones (the prompts' contents) lie one after another on the
+// heap, as in the text, and not between the small blocks of the records; a search that reads
+// them all then reads memory in order. The second makes the values around them.
+class Builder {
+public:
+    OrderedJson operator()(dom::element root)
+    {
+        collect(root, 0);
+        _next = 0;
+        return build(root, 0);
     }
-    map.shrink_to_fit();
-    return result;
-}
 
-OrderedJson build_array(dom::array elements, int depth)
-{
-    OrderedJson result = OrderedJson::array();
-    auto& list = result.get_ref<OrderedJson::array_t&>();
-    list.reserve(elements.size());
-    for (const dom::element element : elements)
-        list.push_back(build(element, depth));
-    return result;
-}
+private:
+    void collect(dom::element element, int depth)
+    {
+        switch (element.type()) {
+        case dom::element_type::OBJECT:
+            enter(depth);
+            for (const dom::key_value_pair field : dom::object(element))
+                collect(field.value, depth + 1);
+            break;
+        case dom::element_type::ARRAY:
+            enter(depth);
+            for (const dom::element item : dom::array(element))
+                collect(item, depth + 1);
+            break;
+        case dom::element_type::STRING:
+            _strings.emplace_back(std::string_view(element));
+            break;
+        default:
+            break;
+        }
+    }
 
-OrderedJson build(dom::element element, int depth)
-{
-    switch (element.type()) {
-    case dom::element_type::OBJECT:
-        enter(depth);
-        return build_object(dom::object(element), depth + 1);
-    case dom::element_type::ARRAY:
-        enter(depth);
-        return build_array(dom::array(element), depth + 1);
-    case dom::element_type::STRING:
-        return OrderedJson(std::string(std::string_view(element)));
-    case dom::element_type::INT64: {
-        // As the portable reader: integers from 0 up are unsigned.
-        const std::int64_t value = std::int64_t(element);
-        return value >= 0 ? OrderedJson(std::uint64_t(value)) : OrderedJson(value);
+    OrderedJson build_object(dom::object members, int depth)
+    {
+        OrderedJson result = OrderedJson::object();
+        auto& map = result.get_ref<OrderedJson::object_t&>();
+        map.reserve(members.size());
+        for (const dom::key_value_pair field : members) {
+            OrderedJson member = build(field.value, depth);
+            // Objects are small; a repeated key keeps its first place and takes the last value.
+            auto it = map.begin();
+            while (it != map.end() && it->first != field.key)
+                ++it;
+            if (it != map.end())
+                it->second = std::move(member);
+            else
+                map.emplace_back(std::string(field.key), std::move(member));
+        }
+        map.shrink_to_fit();
+        return result;
     }
-    case dom::element_type::UINT64:
-        return OrderedJson(std::uint64_t(element));
-    case dom::element_type::DOUBLE:
-        return OrderedJson(double(element));
-    case dom::element_type::BOOL:
-        return OrderedJson(bool(element));
-    case dom::element_type::NULL_VALUE:
-        break;
+
+    OrderedJson build_array(dom::array elements, int depth)
+    {
+        OrderedJson result = OrderedJson::array();
+        auto& list = result.get_ref<OrderedJson::array_t&>();
+        list.reserve(elements.size());
+        for (const dom::element element : elements)
+            list.push_back(build(element, depth));
+        return result;
     }
-    return OrderedJson();
-}
+
+    OrderedJson build(dom::element element, int depth)
+    {
+        switch (element.type()) {
+        case dom::element_type::OBJECT:
+            return build_object(dom::object(element), depth + 1);
+        case dom::element_type::ARRAY:
+            return build_array(dom::array(element), depth + 1);
+        case dom::element_type::STRING:
+            // Moved in: the characters stay where the first walk put them.
+            return OrderedJson(std::move(_strings[_next++]));
+        case dom::element_type::INT64: {
+            // As the portable reader: integers from 0 up are unsigned.
+            const std::int64_t value = std::int64_t(element);
+            return value >= 0 ? OrderedJson(std::uint64_t(value)) : OrderedJson(value);
+        }
+        case dom::element_type::UINT64:
+            return OrderedJson(std::uint64_t(element));
+        case dom::element_type::DOUBLE:
+            return OrderedJson(double(element));
+        case dom::element_type::BOOL:
+            return OrderedJson(bool(element));
+        case dom::element_type::NULL_VALUE:
+            break;
+        }
+        return OrderedJson();
+    }
+
+    std::vector<std::string> _strings;
+    std::size_t _next = 0;
+};
 
 // simdjson copies every string of the document into one buffer as long as the text, on fresh
 // memory that the kernel hands out page by page as it is first written; on a virtual machine
@@ -121,7 +158,7 @@ OrderedJson parse_fast(std::string_view text, bool padded)
     if (parser.allocate(text.size(), JSON_MAX_DEPTH + 8) == simdjson::SUCCESS
         && allocate_document(parser, text.size(), 0) == simdjson::SUCCESS
         && parser.parse(text.data(), text.size(), !padded).get(root) == simdjson::SUCCESS)
-        return build(root, 0);
+        return Builder()(root);
     // Refused (or beyond simdjson: integers past 64 bits, whose digits it does not keep): the
     // portable reader takes it, with its own message for a fault.
     return parse_portable(text);

@@ -12,8 +12,7 @@ void append_field(std::string& out, std::string_view field)
     out += '\xFF';
 }
 
-// The length of the record's fields with their ends: its indexed text's length, give or take
-// the few characters whose lower case is longer or shorter in UTF-8.
+// The length of the record's fields with their ends.
 std::size_t source_length(const OrderedJson& record)
 {
     const PromptRecord view(record);
@@ -23,15 +22,28 @@ std::size_t source_length(const OrderedJson& record)
     return length;
 }
 
-// The indexed text of one record.
-void record_text(const OrderedJson& record, std::string& out)
+// The record's content when a search may read it where it is, folding A-Z as it goes (most
+// text), or a view without data when it is missing or must be lower-cased into the index.
+std::string_view content_in_place(const OrderedJson& record)
+{
+    const auto found = record.find("content");
+    if (found == record.end() || !found->is_string())
+        return {};
+    const std::string& content = found->get_ref<const std::string&>();
+    return lower_case_is_ascii(content) ? std::string_view(content) : std::string_view();
+}
+
+// The indexed text of one record: the name first, then the tags, then the content unless it
+// is read in place.
+void record_text(const OrderedJson& record, std::string_view in_place, std::string& out)
 {
     out.clear();
     const PromptRecord view(record);
     append_field(out, view.name());
-    append_field(out, view.content());
     for (const std::string_view tag : view.tags())
         append_field(out, tag);
+    if (!in_place.data())
+        append_field(out, view.content());
 }
 
 }  // namespace
@@ -43,6 +55,7 @@ void SearchIndex::reset()
     _built = false;
     std::string().swap(_corpus);
     std::vector<std::size_t>().swap(_starts);
+    std::vector<std::string_view>().swap(_contents);
     _pair_counts = PairCounts();
 }
 
@@ -53,20 +66,24 @@ void SearchIndex::_ensure(const std::vector<OrderedJson>& records)
     _corpus.clear();
     _starts.clear();
     _starts.reserve(records.size() + 1);
-    // Made to measure: grown step by step, the string would keep up to as much again spare.
+    _contents.clear();
+    _contents.reserve(records.size());
     std::size_t length = 0;
     for (const OrderedJson& record : records)
         length += source_length(record);
-    _corpus.reserve(length + length / 64);
+    _pair_counts.start(length);
     for (const OrderedJson& record : records) {
         _starts.push_back(_corpus.size());
-        record_text(record, _scratch);
+        _contents.push_back(content_in_place(record));
+        record_text(record, _contents.back(), _scratch);
         _corpus += _scratch;
+        _pair_counts.add(_contents.back(), true);
     }
     _starts.push_back(_corpus.size());
+    // Grown step by step, the string would keep up to as much again spare.
     if (_corpus.capacity() > _corpus.size() + _corpus.size() / 16)
         _corpus.shrink_to_fit();
-    _pair_counts.count(_corpus);
+    _pair_counts.add(_corpus, false);
     _built = true;
 }
 
@@ -92,7 +109,8 @@ void SearchIndex::inserted(const std::vector<OrderedJson>& records, std::size_t 
         return;
     }
     _starts.insert(_starts.begin() + static_cast<std::ptrdiff_t>(at), _starts[at]);
-    record_text(records[at], _scratch);
+    _contents.insert(_contents.begin() + static_cast<std::ptrdiff_t>(at), content_in_place(records[at]));
+    record_text(records[at], _contents[at], _scratch);
     _splice(at, 0, _scratch);
     _orders.inserted(records, at, names(records));
 }
@@ -101,7 +119,8 @@ void SearchIndex::changed(const std::vector<OrderedJson>& records, std::size_t a
 {
     _pinyin.changed(records, at);
     if (_built) {
-        record_text(records[at], _scratch);
+        _contents[at] = content_in_place(records[at]);
+        record_text(records[at], _contents[at], _scratch);
         _splice(at, _starts[at + 1] - _starts[at], _scratch);
     }
     _orders.changed(records, at, names(records));
@@ -120,13 +139,15 @@ void SearchIndex::erased(std::size_t at)
         return;
     _splice(at, _starts[at + 1] - _starts[at], std::string());
     _starts.erase(_starts.begin() + static_cast<std::ptrdiff_t>(at));
+    _contents.erase(_contents.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 std::vector<char> SearchIndex::matches(const std::vector<OrderedJson>& records,
                                        std::string_view lower_needle)
 {
     _ensure(records);
-    // One scan over all records; after a match the rest of its record is skipped.
+    // One scan over the index (names, tags, the contents kept lower-cased); after a match the
+    // rest of its record is skipped. Then the contents read in place, of the records not found.
     std::vector<char> found(records.size(), 0);
     const Needle needle = prepare_needle(lower_needle, &_pair_counts);
     std::size_t record = 0;
@@ -136,6 +157,8 @@ std::vector<char> SearchIndex::matches(const std::vector<OrderedJson>& records,
             ++record;
         found[record] = 1;
     }
+    // A content kept lower-cased has no data here, so it is passed over as empty.
+    mark_folded(_contents.data(), _contents.size(), found.data(), needle);
     return found;
 }
 

@@ -11,12 +11,17 @@
 
 namespace nimbrel {
 
-// The lower-cased name, content and tags of every prompt record, one record after another in
-// store order, so that a search is one scan over one string. Built on first use; afterwards the
-// store reports each change of its list, and the index changes only the records concerned.
+// What a search reads, for every prompt record in store order: the lower-cased name and tags,
+// one record after another in one string, and each record's content. A content whose lower
+// case only folds A-Z (English and Chinese text) is read where it lies in the record, folding as
+// the scan goes; any other (such as one with "É") is kept lower-cased after the tags. Built on
+// first use; afterwards the store reports each change of its list, and the index changes only
+// the records concerned.
 //
 // Each field ends in 0xFF, a byte that UTF-8 never uses, so no match spans two fields; record i
-// spans [_starts[i], _starts[i + 1]).
+// spans [_starts[i], _starts[i + 1]). A content read in place is held as a view of the string
+// the record owns, which stays where it is while the record is not changed: the store reports
+// every change before the next search.
 class SearchIndex {
 public:
     // Drops everything; the next use indexes the records afresh.
@@ -52,6 +57,7 @@ private:
     bool _built = false;
     std::string _corpus;
     std::vector<std::size_t> _starts;
+    std::vector<std::string_view> _contents;  // the content read in place, or no data
     std::string _scratch;
     // Sampled from the corpus when it is made; a guide for the scan, so not kept exact after.
     PairCounts _pair_counts;

@@ -21,18 +21,24 @@ bool caseless(char32_t c)
            || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFF01 && c <= 0xFF20);
 }
 
-}  // namespace
-
-std::string lower_utf8(std::string_view text)
+// The position of the first character of `text` that lower-casing may change other than the
+// ASCII letters A-Z, or npos. Any byte beyond ASCII that does not begin a caseless character
+// counts as such, invalid UTF-8 included.
+std::size_t first_beyond_ascii_case(std::string_view text)
 {
-    std::string out(text);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     for (std::size_t i = 0; i < size;) {
+        if (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = p[i];
         if (c < 0x80) {
-            if (c >= 'A' && c <= 'Z')
-                out[i] = static_cast<char>(c + ('a' - 'A'));
             ++i;
             continue;
         }
@@ -45,25 +51,84 @@ std::string lower_utf8(std::string_view text)
                 continue;
             }
         }
-        const QString lowered =
-            nimbrel::to_qstring(std::string_view(text.data(), size)).toLower();
-        return lowered.toUtf8().toStdString();
+        return i;
     }
+    return std::string_view::npos;
+}
+
+unsigned char fold_ascii(unsigned char c)
+{
+    return c - unsigned('A') < 26u ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+std::string ascii_lower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(fold_ascii(static_cast<unsigned char>(c)));
     return out;
 }
 
+}  // namespace
+
+std::string lower_utf8(std::string_view text)
+{
+    if (first_beyond_ascii_case(text) == std::string_view::npos)
+        return ascii_lower(text);
+    return nimbrel::to_qstring(text).toLower().toUtf8().toStdString();
+}
+
+bool lower_case_is_ascii(std::string_view text)
+{
+    return first_beyond_ascii_case(text) == std::string_view::npos || lower_utf8(text) == ascii_lower(text);
+}
+
+namespace {
+
+// Blocks of 256 bytes out of every 4 KiB: enough to tell common pairs from rare ones.
+constexpr std::size_t SAMPLE_BLOCK = 256;
+constexpr std::size_t SAMPLE_STRIDE = 4096;
+
+}  // namespace
+
 void PairCounts::count(std::string_view text)
 {
+    start(text.size());
+    add(text, false);
+}
+
+void PairCounts::start(std::size_t total)
+{
     _counts.assign(1u << 16, 0);
-    // Blocks of 256 bytes out of every 4 KiB: enough to tell common pairs from rare ones.
-    constexpr std::size_t BLOCK = 256;
-    const std::size_t stride = text.size() < (std::size_t(1) << 20) ? BLOCK : 4096;
+    // A small text is counted whole.
+    _stride = total < (std::size_t(1) << 20) ? SAMPLE_BLOCK : SAMPLE_STRIDE;
+    _phase = 0;
+}
+
+void PairCounts::add(std::string_view text, bool fold)
+{
+    if (_counts.empty())
+        start(0);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t at = 0; at + 1 < text.size(); at += stride) {
-        const std::size_t end = std::min(text.size() - 1, at + BLOCK);
-        for (std::size_t i = at; i < end; ++i)
-            ++_counts[p[i] << 8 | p[i + 1]];
+    // The blocks lie at the same places of the texts added one after another as of one text.
+    std::size_t at = 0;
+    while (at + 1 < text.size()) {
+        const std::size_t in_stride = (_phase + at) % _stride;
+        if (in_stride >= SAMPLE_BLOCK) {
+            at += _stride - in_stride;
+            continue;
+        }
+        const std::size_t end = std::min(text.size() - 1, at + (SAMPLE_BLOCK - in_stride));
+        if (fold) {
+            for (std::size_t i = at; i < end; ++i)
+                ++_counts[fold_ascii(p[i]) << 8 | fold_ascii(p[i + 1])];
+        } else {
+            for (std::size_t i = at; i < end; ++i)
+                ++_counts[p[i] << 8 | p[i + 1]];
+        }
+        at = end;
     }
+    _phase = (_phase + text.size()) % _stride;
 }
 
 namespace {
@@ -141,4 +206,55 @@ bool contains_text(std::string_view haystack, const Needle& needle)
     return find_text(haystack, needle, 0) != std::string_view::npos;
 }
 
+namespace {
+
+ByteChoice either_case(unsigned char c)
+{
+    ByteChoice choice;
+    choice.add(c);
+    if (c >= 'a' && c <= 'z')
+        choice.add(static_cast<unsigned char>(c - ('a' - 'A')));
+    return choice;
+}
+
+bool folded_equal(const char* start, const void* needle)
+{
+    const std::string_view& wanted = *static_cast<const std::string_view*>(needle);
+    for (std::size_t k = 0; k < wanted.size(); ++k)
+        if (fold_ascii(static_cast<unsigned char>(start[k])) != static_cast<unsigned char>(wanted[k]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void mark_folded(const std::string_view* texts, std::size_t count, char* marks, const Needle& needle)
+{
+    const std::string_view wanted = needle.text;
+    if (wanted.size() >= 2) {
+        PairSearch search;
+        search.first = either_case(static_cast<unsigned char>(wanted[needle.anchor]));
+        search.second = either_case(static_cast<unsigned char>(wanted[needle.anchor + 1]));
+        search.anchor = needle.anchor;
+        search.length = wanted.size();
+        search.confirm = folded_equal;
+        search.context = &wanted;
+        mark_texts_with_pair(texts, count, marks, search);
+        return;
+    }
+    const ByteChoice only = either_case(wanted.empty() ? 0 : static_cast<unsigned char>(wanted[0]));
+    for (std::size_t i = 0; i < count; ++i)
+        if (!marks[i] && (wanted.empty() || (!texts[i].empty()
+                                             && find_run(texts[i].data(), texts[i].data() + texts[i].size() - 1, &only, 1))))
+            marks[i] = 1;
+}
+
+bool contains_folded(std::string_view haystack, const Needle& needle)
+{
+    char mark = 0;
+    mark_folded(&haystack, 1, &mark, needle);
+    return mark != 0;
+}
+
 }  // namespace nimbrel
+

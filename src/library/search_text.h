@@ -11,16 +11,26 @@ namespace nimbrel {
 // for ASCII and for scripts without case, such as Chinese. The result is valid UTF-8 (so it
 // never holds the byte 0xFF), whatever the input.
 std::string lower_utf8(std::string_view text);
+// Whether lower_utf8(text) only lower-cases the ASCII letters A-Z of `text` (true for text in
+// English and Chinese, false when it holds letters such as "É" or invalid UTF-8), so that a
+// search may fold A-Z as it reads the text instead of reading a lower-cased copy.
+bool lower_case_is_ascii(std::string_view text);
 
 // How often each pair of adjacent bytes occurs in a text, counted over a sample of it.
 class PairCounts {
 public:
     void count(std::string_view text);
+    // Clears the counts for texts of `total` bytes in all, given to add() one after another.
+    void start(std::size_t total);
+    // Adds a sample of `text` to the counts; with `fold`, A-Z count as a-z.
+    void add(std::string_view text, bool fold);
     bool empty() const { return _counts.empty(); }
     std::uint32_t operator()(unsigned char a, unsigned char b) const { return _counts[a << 8 | b]; }
 
 private:
     std::vector<std::uint32_t> _counts;
+    std::size_t _stride = 0;
+    std::size_t _phase = 0;  // where the next text added begins within a stride
 };
 
 // A search text prepared once for many haystacks: the scan jumps between occurrences of the
@@ -37,5 +47,10 @@ Needle prepare_needle(std::string_view text, const PairCounts* counts = nullptr)
 bool contains_text(std::string_view haystack, const Needle& needle);
 // The position of the needle's first occurrence at or after `from`, or npos.
 std::size_t find_text(std::string_view haystack, const Needle& needle, std::size_t from);
+// Whether the needle (lower-cased) occurs in `haystack` with its A-Z read as a-z: for a text
+// where lower_case_is_ascii() holds, the same answer as contains_text(lower_utf8(haystack)).
+bool contains_folded(std::string_view haystack, const Needle& needle);
+// contains_folded() for each of `count` texts not marked yet, marking those that hold the needle.
+void mark_folded(const std::string_view* texts, std::size_t count, char* marks, const Needle& needle);
 
 }  // namespace nimbrel

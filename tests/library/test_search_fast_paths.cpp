@@ -196,6 +196,40 @@ private Q_SLOTS:
         }
     }
 
+    // A lower-cased needle read in place with A-Z folded finds what a search of the lower-cased
+    // copy finds, wherever the text has no other case: long texts with capitals and Chinese at
+    // every alignment, anchored on any pair.
+    void folded_search_matches_the_lower_cased_text()
+    {
+        std::mt19937 random(11);
+        nimbrel::PairCounts counts;
+        int in_place = 0;
+        for (int round = 0; round < 3000; ++round) {
+            // Mostly texts without "É", which are read in place.
+            std::string text;
+            for (const std::size_t size = random() % 600; text.size() < size;)
+                if (const std::string& word = WORDS[random() % WORDS.size()]; word != "É" || round % 4 == 0)
+                    text += word;
+            if (round % 50 == 0)
+                counts.count(nimbrel::lower_utf8(text));
+            const std::string lower = nimbrel::lower_utf8(text);
+            std::string needle;
+            if (random() % 2 && !lower.empty()) {
+                const std::size_t at = random() % lower.size();
+                needle = lower.substr(at, 1 + random() % 8);
+            } else {
+                for (unsigned i = 1 + random() % 3; i > 0; --i)
+                    needle += nimbrel::lower_utf8(WORDS[random() % WORDS.size()]);
+            }
+            if (!nimbrel::lower_case_is_ascii(text))
+                continue;
+            ++in_place;
+            const nimbrel::Needle prepared = nimbrel::prepare_needle(needle, round % 2 ? &counts : nullptr);
+            QCOMPARE(nimbrel::contains_folded(text, prepared), lower.find(needle) != std::string::npos);
+        }
+        QVERIFY(in_place > 1000);
+    }
+
     // After any run of changes, every search and order answers as the plain reference does:
     // needles cut from the records (also across the end of a name into its content), initials
     // and syllables of names, capitals, letters that spell nothing, and Latin words spelled
@@ -239,7 +273,7 @@ private Q_SLOTS:
                     initials += QChar(nimbrel::pinyin::syllable(*nimbrel::pinyin::readings(id).begin).front());
             QStringList needles = {name.mid(int(random() % 3), 2).toUpper(), name.right(1) + content.left(1),
                                    initials, initials.left(2), "xing", "hang", "yinh", "zy", "lv", "lu",
-                                   "qxzw", "the", "PYTHON", "银",
+                                   "qxzw", "the", "PYTHON", "银", "é", "ß", "rEVIEW",
                                    // Latin letters beside Chinese characters, or apart from them
                                    "aify", "fyx", "thexing", "pythonhang", "xfy", "reviewcode"};
             for (const QString& needle : needles) {

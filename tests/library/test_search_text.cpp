@@ -28,24 +28,41 @@ private Q_SLOTS:
         QFETCH(bool, found);
         const std::string text = haystack.toStdString();
         const std::string wanted = needle.toStdString();
-        QCOMPARE(nimbrel::contains_text(text, nimbrel::prepare_needle(wanted)), found);
+        const nimbrel::Needle prepared = nimbrel::prepare_needle(wanted);
+        QCOMPARE(nimbrel::contains_text(text, prepared), found);
+        // Read in place with A-Z folded, in either case.
+        QCOMPARE(nimbrel::contains_folded(text, prepared), found);
+        QCOMPARE(nimbrel::contains_folded(haystack.toUpper().toStdString(), prepared), found);
     }
 
     // The fast paths must lower-case exactly as Qt does.
     void lower_case_matches_qt_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addRow("ASCII") << "Hello WORLD 123";
-        QTest::addRow("Chinese and Latin") << "一段中文 MIXED，「引号」…";
-        QTest::addRow("full-width Latin") << "ＡＢｃ";
-        QTest::addRow("Greek and Cyrillic") << "ΣΑΣ Привет";
-        QTest::addRow("beyond the BMP") << "𐐀 😀";
-        QTest::addRow("dotted capital I") << "İstanbul";
+        QTest::addColumn<bool>("ascii_only");  // only A-Z change
+        QTest::addRow("ASCII") << "Hello WORLD 123" << true;
+        QTest::addRow("Chinese and Latin") << "一段中文 MIXED，「引号」…" << true;
+        QTest::addRow("full-width Latin") << "ＡＢｃ" << false;
+        QTest::addRow("Greek and Cyrillic") << "ΣΑΣ Привет" << false;
+        QTest::addRow("beyond the BMP") << "𐐀 😀" << false;
+        QTest::addRow("dotted capital I") << "İstanbul" << false;
+        QTest::addRow("accented capital") << "CAFÉ" << false;
+        QTest::addRow("letters without case change") << "Straße café · 😀 naïve" << true;
     }
     void lower_case_matches_qt()
     {
         QFETCH(QString, text);
+        QFETCH(bool, ascii_only);
         QCOMPARE(QString::fromStdString(nimbrel::lower_utf8(text.toStdString())), text.toLower());
+        QCOMPARE(nimbrel::lower_case_is_ascii(text.toStdString()), ascii_only);
+    }
+
+    // Invalid UTF-8 is lower-cased to replacement characters, so it is never read in place.
+    void invalid_text_is_not_ascii_case()
+    {
+        QVERIFY(!nimbrel::lower_case_is_ascii("abc\xFF"));
+        QVERIFY(!nimbrel::lower_case_is_ascii("ab\xE4\xB8"));
+        QVERIFY(nimbrel::lower_case_is_ascii("ab\xE4\xB8\x80"));
     }
 };
 
