@@ -41,9 +41,14 @@ bool is_number_text(std::string_view text)
     return !text.empty() && text.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
 }
 
-// Text goes to the file in pieces of about this size, so a save of any library holds little of
-// it in memory.
-constexpr std::size_t PIECE = std::size_t(1) << 20;
+// Text goes to the file in pieces of about a sixteenth of it, from 64 KiB to 1 MiB, so a save of
+// any library holds little of it in memory; the piece is kept for the next save.
+std::size_t piece_size(std::uint64_t file_size)
+{
+    constexpr std::uint64_t SMALLEST = 64 * 1024;
+    constexpr std::uint64_t LARGEST = 1024 * 1024;
+    return static_cast<std::size_t>(std::clamp(file_size / 16, SMALLEST, LARGEST));
+}
 
 // A file replaced atomically: written to a temporary file beside it, renamed into place by
 // commit(). Destroyed without a commit, the temporary file goes and the file stays as it was.
@@ -90,6 +95,7 @@ private:
 struct Outgoing {
     Replacement& file;
     std::string& text;
+    std::size_t piece;
     std::uint64_t written = 0;
 
     std::uint64_t position() const { return written + text.size(); }
@@ -101,7 +107,7 @@ struct Outgoing {
     }
     void send_if_full()
     {
-        if (text.size() >= PIECE)
+        if (text.size() >= piece)
             send();
     }
 };
@@ -162,11 +168,11 @@ void append_prompts(Outgoing& out, const std::vector<OrderedJson>& prompts,
 }
 
 // Copies the next `length` bytes of `from` to `to` through `buffer`; false when `from` has fewer.
-bool copy_bytes(QFile& from, Replacement& to, std::uint64_t length, std::string& buffer)
+bool copy_bytes(QFile& from, Replacement& to, std::uint64_t length, std::string& buffer, std::size_t piece)
 {
-    buffer.resize(PIECE);
+    buffer.resize(piece);
     while (length > 0) {
-        const auto want = static_cast<qint64>(std::min<std::uint64_t>(length, PIECE));
+        const auto want = static_cast<qint64>(std::min<std::uint64_t>(length, piece));
         const qint64 got = from.read(buffer.data(), want);
         if (got <= 0)
             return false;
@@ -237,7 +243,7 @@ void DataFile::write(const std::vector<std::string>& categories,
     Replacement file(_path);
     std::string& text = _piece;
     text.clear();
-    Outgoing out{file, text};
+    Outgoing out{file, text, piece_size(_last_size)};
     text += '{';
     append_json_line_break(text, 1);
     text += "\"categories\": ";
@@ -285,14 +291,15 @@ bool DataFile::write_use_count(std::size_t index, const OrderedJson& count,
     _text_in_step = false;
     Replacement file(_path);
     std::string& buffer = _piece;
-    if (!copy_bytes(old, file, place.at, buffer))
+    const std::size_t piece = piece_size(_last_size);
+    if (!copy_bytes(old, file, place.at, buffer, piece))
         return false;
     std::string before(place.length, '\0');
     if (old.read(before.data(), static_cast<qint64>(place.length)) != static_cast<qint64>(place.length)
         || !is_number_text(before))
         return false;
     file.write(value);
-    if (!copy_bytes(old, file, _last_size - place.at - place.length, buffer) || !old.atEnd())
+    if (!copy_bytes(old, file, _last_size - place.at - place.length, buffer, piece) || !old.atEnd())
         return false;
     file.commit();
     const auto shift = static_cast<std::int64_t>(value.size()) - static_cast<std::int64_t>(place.length);
@@ -308,8 +315,8 @@ void DataFile::_written(std::uint64_t size)
 {
     _last_size = size;
     _last_modified = QFileInfo(QString::fromStdString(_path)).lastModified().toMSecsSinceEpoch();
-    if (_piece.capacity() > 2 * PIECE)
-        std::string().swap(_piece);  // a record far larger than a piece passed through
+    if (_piece.capacity() > 2 * piece_size(size))
+        std::string().swap(_piece);  // a record far larger than a piece passed through, or the file shrank
     // The rename must reach the disk too, so that a power cut cannot undo it.
     const std::string synced = _sync_folder(QFileInfo(QString::fromStdString(_path)).absolutePath().toStdString());
     if (!synced.empty())

@@ -6,6 +6,8 @@ namespace nimbrel {
 
 namespace {
 
+constexpr std::size_t COUNTED_FROM = std::size_t(4) << 20;
+
 void append_field(std::string& out, std::string_view field)
 {
     out += lower_utf8(field);
@@ -71,19 +73,26 @@ void SearchIndex::_ensure(const std::vector<OrderedJson>& records)
     std::size_t length = 0;
     for (const OrderedJson& record : records)
         length += source_length(record);
-    _pair_counts.start(length);
+    // Below a few megabytes any anchor scans fast enough; the counts' table (256 KiB) would be
+    // most of the index.
+    const bool counted = length >= COUNTED_FROM;
+    _pair_counts = PairCounts();
+    if (counted)
+        _pair_counts.start(length);
     for (const OrderedJson& record : records) {
         _starts.push_back(_corpus.size());
         _contents.push_back(content_in_place(record));
         record_text(record, _contents.back(), _scratch);
         _corpus += _scratch;
-        _pair_counts.add(_contents.back(), true);
+        if (counted)
+            _pair_counts.add(_contents.back(), true);
     }
     _starts.push_back(_corpus.size());
     // Grown step by step, the string would keep up to as much again spare.
     if (_corpus.capacity() > _corpus.size() + _corpus.size() / 16)
         _corpus.shrink_to_fit();
-    _pair_counts.add(_corpus, false);
+    if (counted)
+        _pair_counts.add(_corpus, false);
     _built = true;
 }
 
