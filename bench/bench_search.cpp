@@ -17,7 +17,7 @@ namespace {
 using bench::library_file;
 using bench::open_copy;
 
-// Steady state: the lower-cased texts are cached from an earlier search.
+// Steady state: the search index is made by an earlier search.
 void BM_Search(benchmark::State& state, const char* needle)
 {
     const int size = int(state.range(0));
@@ -59,7 +59,7 @@ void BM_SearchAfterSave(benchmark::State& state)
     }
 }
 
-// The first search of a run, which lower-cases every record.
+// The first search of a run, which makes the search index.
 void BM_FirstSearch(benchmark::State& state)
 {
     const int size = int(state.range(0));

@@ -229,8 +229,8 @@ void print_goals(const std::map<std::string, double>& ours, const DataManager::J
                     memory.after_use / memory.file);
         const double searched = memory.after_search / memory.file;
         bench::goal_line("store memory after a use and a search, " + prompts,
-                         bench::format("%.2fx the file size (%.1f MB; the search index holds a lower-cased "
-                                       "copy of the searched text and the pinyin keys)",
+                         bench::format("%.2fx the file size (%.1f MB; the search index holds the lower-cased "
+                                       "names and tags and the pinyin keys)",
                                        searched, memory.after_search / 1e6),
                          "<= 1.5x", searched <= 1.5);
         const double save = get("BM_AtomicSave" + arg);
