@@ -1,5 +1,6 @@
 #include "library/pinyin_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/utf8.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr char BARRIER = '\x01';
 constexpr char MULTI = '*';
+constexpr std::size_t NONE = std::string::npos;
 // Longer searches are no pinyin any user types; the cap bounds the tries at one place.
 constexpr std::size_t MAX_UNITS = 48;
 
@@ -81,16 +83,90 @@ bool begins_a_syllable(const Units& units, std::size_t count)
     return false;
 }
 
+// The code point at `at`; a byte that starts no valid sequence reads as U+FFFD, one byte long.
+char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& length)
+{
+    const auto* const p = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    length = 1;
+    if (*p < 0x80)
+        return *p;
+    if (utf8_sequence_length(p, reinterpret_cast<const unsigned char*>(text.data()) + text.size()) == 0)
+        return U'\uFFFD';
+    return decode_utf8(text, at, length);
+}
+
 template <typename Visit>
 void for_each_code_point(std::string_view text, Visit visit)
 {
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t length = 0;
-        const char32_t c = decode_utf8(text, at, length);
-        visit(c);
-        at += length == 0 ? 1 : length;
+        visit(code_point_at(text, at, length));
+        at += length;
     }
+}
+
+bool is_header(char key)
+{
+    return static_cast<unsigned char>(key) >= 0x80;
+}
+
+// A run's header: where it begins in the record's text, as its byte offset in the name (0) or
+// the content (1) times two plus the field, seven bits a byte from the highest, each byte with
+// its top bit set.
+void append_header(std::string& keys, std::size_t field, std::size_t offset)
+{
+    const std::size_t value = offset << 1 | field;
+    int shift = 0;
+    while (shift + 7 < int(sizeof value * 8) && (value >> (shift + 7)) != 0)
+        shift += 7;
+    for (; shift >= 0; shift -= 7)
+        keys += static_cast<char>(0x80 | ((value >> shift) & 0x7F));
+}
+
+// The length of the character at `at`, as code_point_at() reads it.
+std::size_t char_length(std::string_view text, std::size_t at)
+{
+    const auto* const p = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    if (*p < 0x80)
+        return 1;
+    const std::size_t length =
+        utf8_sequence_length(p, reinterpret_cast<const unsigned char*>(text.data()) + text.size());
+    return length == 0 ? 1 : length;
+}
+
+// The string member `key` of a record, or nullptr: the same as PromptRecord::text(), without
+// measuring the key anew for each member it passes.
+const std::string* text_member(const OrderedJson& record, std::string_view key)
+{
+    const auto* const members = record.get_ptr<const OrderedJson::object_t*>();
+    if (members == nullptr)
+        return nullptr;
+    for (const auto& [name, value] : *members)
+        if (name == key)
+            return value.get_ptr<const std::string*>();
+    return nullptr;
+}
+
+constexpr std::string_view FIELDS[2] = {"name", "content"};
+
+// A record's text lies several dependent loads away: its member list, the members' names, the
+// member's string, the string's bytes. These start each load, the search a few records before
+// it needs them.
+void fetch_member_list(const OrderedJson& record)
+{
+    __builtin_prefetch(record.get_ptr<const OrderedJson::object_t*>());
+}
+
+void fetch_member_names(const OrderedJson& record)
+{
+    const auto* const members = record.get_ptr<const OrderedJson::object_t*>();
+    if (members == nullptr || members->empty())
+        return;
+    // The members Nimbrel writes come in a fixed order; the name and the content among the first four.
+    const char* const first = reinterpret_cast<const char*>(members->data());
+    for (std::size_t line = 0; line < 4 * sizeof(members->front()); line += 64)
+        __builtin_prefetch(first + line);
 }
 
 }  // namespace
@@ -125,60 +201,66 @@ void PinyinIndex::reset()
 {
     _built = false;
     std::string().swap(_keys);
-    std::vector<std::uint16_t>().swap(_ids);
     std::vector<std::size_t>().swap(_starts);
     std::vector<Pairs>().swap(_pairs);
+}
+
+bool PinyinIndex::read_char(std::string_view text, std::size_t at, Unit& unit, std::size_t& length)
+{
+    char32_t c = code_point_at(text, at, length);
+    if (c >= 'A' && c <= 'Z')
+        c += 'a' - 'A';
+    unit.letter = is_ascii_alnum(c) ? static_cast<char>(c) : 0;
+    unit.char_id = unit.letter ? 0 : pinyin::char_id(c);
+    return unit.letter != 0 || unit.char_id != 0;
 }
 
 void PinyinIndex::_record_keys(const OrderedJson& record)
 {
     _scratch_keys.clear();
-    _scratch_ids.clear();
     _scratch_pairs.fill(0);
     const PromptRecord view(record);
     // A match lies within one run of letters, digits and Chinese characters and spells at least
-    // one Chinese character, so only the runs with one are kept, each followed by BARRIER; a run
+    // one Chinese character, so only the runs with one are kept, each after its header; a run
     // of Latin letters alone is found by the plain search or not at all.
-    for (const std::string_view field : {view.name(), view.content()}) {
-        std::size_t run = _scratch_keys.size();  // where the current run began in the keys
-        bool chinese = false;
-        const auto end_run = [this, &run, &chinese] {
-            if (chinese) {
-                _scratch_keys += BARRIER;
-                _scratch_ids.push_back(0);
-            } else {
-                _scratch_keys.resize(run);
-                _scratch_ids.resize(run);
+    const std::string_view fields[2] = {view.name(), view.content()};
+    for (std::size_t f = 0; f < 2; ++f) {
+        const std::string_view field = fields[f];
+        std::size_t at = 0;
+        while (at < field.size()) {
+            Unit c;
+            std::size_t length = 0;
+            if (!read_char(field, at, c, length)) {
+                at += length;
+                continue;
             }
-            run = _scratch_keys.size();
-            chinese = false;
-        };
-        for_each_code_point(field, [this, &end_run, &chinese](char32_t c) {
-            if (c >= 'A' && c <= 'Z')
-                c += 'a' - 'A';
-            pinyin::CharId id = 0;
-            if (is_ascii_alnum(c)) {
-                _scratch_keys += static_cast<char>(c);
-            } else if ((id = pinyin::char_id(c)) != 0) {
-                _scratch_keys += han_key(id);
-                chinese = true;
-            } else {
-                end_run();
-                return;
+            const std::size_t header = _scratch_keys.size();
+            append_header(_scratch_keys, f, at);
+            const std::size_t first = _scratch_keys.size();
+            _scratch_ids.clear();
+            bool chinese = false;
+            do {
+                _scratch_keys += c.char_id != 0 ? han_key(c.char_id) : c.letter;
+                _scratch_ids.push_back(c.char_id);
+                chinese = chinese || c.char_id != 0;
+                at += length;
+            } while (at < field.size() && read_char(field, at, c, length));
+            if (!chinese) {
+                _scratch_keys.resize(header);
+                continue;
             }
-            _scratch_ids.push_back(id);
-        });
-        end_run();
+            // The pairs of neighbouring characters of the run.
+            std::uint32_t before = 0;  // the first letters the previous character can take
+            for (std::size_t i = 0; i < _scratch_ids.size(); ++i) {
+                const std::uint32_t letters = _scratch_ids[i] != 0 ? cached_initials(_scratch_ids[i])
+                                                                   : letter_bit(_scratch_keys[first + i]);
+                for (std::uint32_t rest = before; rest != 0; rest &= rest - 1)
+                    _scratch_pairs[static_cast<std::size_t>(__builtin_ctz(rest))] |= letters;
+                before = letters;
+            }
+        }
     }
-    // The pairs of neighbouring characters, over the kept runs.
-    std::uint32_t before = 0;  // the first letters the previous character can take
-    for (std::size_t i = 0; i < _scratch_keys.size(); ++i) {
-        const std::uint32_t letters = _scratch_ids[i] != 0 ? cached_initials(_scratch_ids[i])
-                                                           : letter_bit(_scratch_keys[i]);
-        for (std::uint32_t rest = before; rest != 0; rest &= rest - 1)
-            _scratch_pairs[static_cast<std::size_t>(__builtin_ctz(rest))] |= letters;
-        before = letters;
-    }
+    _scratch_keys += BARRIER;
 }
 
 void PinyinIndex::_ensure(const std::vector<OrderedJson>& records)
@@ -186,7 +268,6 @@ void PinyinIndex::_ensure(const std::vector<OrderedJson>& records)
     if (_built)
         return;
     _keys.clear();
-    _ids.clear();
     _starts.clear();
     _pairs.clear();
     _starts.reserve(records.size() + 1);
@@ -196,24 +277,18 @@ void PinyinIndex::_ensure(const std::vector<OrderedJson>& records)
         _record_keys(record);
         _pairs.push_back(_scratch_pairs);
         _keys += _scratch_keys;
-        _ids.insert(_ids.end(), _scratch_ids.begin(), _scratch_ids.end());
     }
     _starts.push_back(_keys.size());
     // Padding after the last record, so that the scan may read a few keys beyond any start.
     _keys.append(4, BARRIER);
     // Grown step by step, the keys would keep up to as much again spare.
     _keys.shrink_to_fit();
-    _ids.shrink_to_fit();
     _built = true;
 }
 
 void PinyinIndex::_splice(std::size_t at, std::size_t old_size)
 {
-    const std::size_t start = _starts[at];
-    _keys.replace(start, old_size, _scratch_keys);
-    const auto first = _ids.begin() + static_cast<std::ptrdiff_t>(start);
-    _ids.erase(first, first + static_cast<std::ptrdiff_t>(old_size));
-    _ids.insert(_ids.begin() + static_cast<std::ptrdiff_t>(start), _scratch_ids.begin(), _scratch_ids.end());
+    _keys.replace(_starts[at], old_size, _scratch_keys);
     const std::ptrdiff_t delta =
         static_cast<std::ptrdiff_t>(_scratch_keys.size()) - static_cast<std::ptrdiff_t>(old_size);
     for (std::size_t i = at + 1; i < _starts.size(); ++i)
@@ -244,25 +319,84 @@ void PinyinIndex::erased(std::size_t at)
     if (!_built)
         return;
     _scratch_keys.clear();
-    _scratch_ids.clear();
     _splice(at, _starts[at + 1] - _starts[at]);
     _starts.erase(_starts.begin() + static_cast<std::ptrdiff_t>(at));
     _pairs.erase(_pairs.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-bool PinyinIndex::_match_at(std::size_t at, std::size_t end, const std::vector<Unit>& query,
-                            std::size_t q, bool spelled) const
+std::size_t PinyinIndex::_run_header(std::size_t first, std::size_t key, std::size_t& begin) const
+{
+    // Back from the key to the start of its run, then over the run's header.
+    const char* const keys = _keys.data();
+    begin = key;
+    while (begin > first && !is_header(keys[begin - 1]))
+        --begin;
+    std::size_t header = begin;
+    while (header > first && is_header(keys[header - 1]))
+        --header;
+    std::size_t value = 0;
+    for (std::size_t h = header; h < begin; ++h)
+        value = value << 7 | (static_cast<unsigned char>(keys[h]) & 0x7F);
+    return value;
+}
+
+const std::string* PinyinIndex::Cursor::field(std::size_t f)
+{
+    if (!looked_up[f]) {
+        fields[f] = text_member(*record, FIELDS[f]);
+        looked_up[f] = true;
+    }
+    return fields[f];
+}
+
+void PinyinIndex::_locate(Cursor& cursor, std::size_t first, std::size_t key) const
+{
+    const std::size_t value = _run_header(first, key, cursor.key);
+    const std::string* const field = cursor.field(value & 1);
+    cursor.text = field != nullptr ? std::string_view(*field) : std::string_view();
+    cursor.at = value >> 1;
+    cursor.valid = true;
+}
+
+bool PinyinIndex::_read(Cursor& cursor, std::size_t first, std::size_t key, std::size_t count)
+{
+    // From the character read last when the key is further in its run, else from the start of
+    // the key's run.
+    bool same_run = cursor.valid && cursor.key <= key;
+    for (std::size_t k = cursor.key + 1; same_run && k <= key; ++k)
+        same_run = !is_header(_keys[k]);
+    if (!same_run)
+        _locate(cursor, first, key);
+    const std::string_view text = cursor.text;
+    for (; cursor.key < key; ++cursor.key) {
+        if (cursor.at >= text.size()) {
+            cursor.valid = false;
+            return false;  // the text no longer holds the run the keys tell of
+        }
+        cursor.at += char_length(text, cursor.at);
+    }
+    _window.clear();
+    Unit c;
+    std::size_t length = 0;
+    for (std::size_t at = cursor.at; _window.size() < count && at < text.size() && read_char(text, at, c, length);
+         at += length)
+        _window.push_back(c);
+    return !_window.empty();
+}
+
+bool PinyinIndex::match_at(const Unit* text, std::size_t size, const std::vector<Unit>& query,
+                           std::size_t q, bool spelled)
 {
     if (q == query.size())
         return spelled;
-    if (at >= end)
+    if (size == 0)
         return false;
     const Unit& unit = query[q];
-    const pinyin::CharId id = _ids[at];
+    const pinyin::CharId id = text->char_id;
     if (id == 0)
-        return unit.letter != 0 && _keys[at] == unit.letter && _match_at(at + 1, end, query, q + 1, spelled);
+        return unit.letter != 0 && text->letter == unit.letter && match_at(text + 1, size - 1, query, q + 1, spelled);
     if (unit.char_id != 0)
-        return unit.char_id == id && _match_at(at + 1, end, query, q + 1, spelled);
+        return unit.char_id == id && match_at(text + 1, size - 1, query, q + 1, spelled);
     // The character takes the next letters of the search as a prefix of one of its readings.
     const pinyin::Readings readings = pinyin::readings(id);
     for (const std::uint16_t* it = readings.begin; it != readings.end; ++it) {
@@ -270,32 +404,44 @@ bool PinyinIndex::_match_at(std::size_t at, std::size_t end, const std::vector<U
         for (std::size_t k = 0; k < syllable.size() && q + k < query.size() &&
                                 letter_fits(query[q + k].letter, syllable[k]);) {
             ++k;
-            if (_match_at(at + 1, end, query, q + k, true))
+            if (match_at(text + 1, size - 1, query, q + k, true))
                 return true;
         }
     }
     return false;
 }
 
-bool PinyinIndex::_scan(std::size_t from, std::size_t end, const Starts& starts) const
+std::size_t PinyinIndex::_next_start(std::size_t at, std::size_t end, const Starts& starts) const
 {
     // A record ends in BARRIER, so a start is never its last key and the key after it is read
     // within the record. The keys tested after that may lie beyond the record (in the padding
     // after the last one), where they do not matter: the search allows any key wherever a match
     // may already have ended.
-    if (end - from < 2)
-        return false;
-    const char* base = _keys.data();
+    if (at + 2 > end)
+        return NONE;
+    const char* const base = _keys.data();
     const char* const last = base + end - 2;
-    for (const char* p = base + from; (p = find_run(p, last, starts.keys, starts.key_count)) != nullptr; ++p) {
-        const auto at = static_cast<std::size_t>(p - base);
-        if (!starts.next[static_cast<unsigned char>(p[1])])
+    for (const char* p = base + at; (p = find_run(p, last, starts.keys, starts.key_count)) != nullptr; ++p)
+        if (starts.next[static_cast<unsigned char>(p[1])])
+            return static_cast<std::size_t>(p - base);
+    return NONE;
+}
+
+bool PinyinIndex::_scan(Cursor& cursor, std::size_t from, std::size_t at, std::size_t end, const Starts& starts)
+{
+    // A match spans no more characters than the search has units; the filters below read two.
+    const std::size_t count = std::max<std::size_t>(starts.query->size(), 2);
+    for (; at != NONE; at = _next_start(at + 1, end, starts)) {
+        if (!_read(cursor, from, at, count))
             continue;
+        const Unit* const text = _window.data();
+        const std::size_t size = _window.size();
         // A character with readings that start differently must have one that fits.
-        if ((p[0] == MULTI && (cached_initials(_ids[at]) & starts.first_letters) == 0)
-            || (p[1] == MULTI && (cached_initials(_ids[at + 1]) & starts.second_letters) == 0))
+        if ((_keys[at] == MULTI && (cached_initials(text[0].char_id) & starts.first_letters) == 0)
+            || (_keys[at + 1] == MULTI && size > 1
+                && (cached_initials(text[1].char_id) & starts.second_letters) == 0))
             continue;
-        if (_match_at(at, end, *starts.query, 0, false))
+        if (match_at(text, size, *starts.query, 0, false))
             return true;
     }
     return false;
@@ -374,12 +520,56 @@ std::vector<char> PinyinIndex::matches(const std::vector<OrderedJson>& records,
     for (std::size_t c = 0; c < starts.next.size(); ++c)
         starts.next[c] = second == ALL_LETTERS || c == static_cast<unsigned char>(MULTI) ||
                          (letter_bit(static_cast<char>(c)) & second) != 0;
+    // The keys alone tell where in each record a match may start; only the records with such a
+    // place are read, each from a few loads started some records before.
+    struct Pending {
+        std::size_t record;
+        std::size_t key;  // the first place a match may start
+    };
+    std::vector<Pending> pending;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i < skip.size() && skip[i])
             continue;
         if (second != ALL_LETTERS && (_pairs[i][first_row] & second) == 0)
             continue;
-        found[i] = _scan(_starts[i], _starts[i + 1], starts);
+        const std::size_t at = _next_start(_starts[i], _starts[i + 1], starts);
+        if (at != NONE)
+            pending.push_back({i, at});
+    }
+    // The steps of each record's fetch, by how many records ahead of the one read they are taken.
+    constexpr std::size_t MEMBER_LIST = 16;
+    constexpr std::size_t MEMBER_NAMES = 12;
+    constexpr std::size_t STRING = 8;
+    constexpr std::size_t TEXT = 4;
+    std::array<Cursor, 16> cursors;  // for the records from STRING ahead to the one read
+    const auto cursor_of = [&cursors](std::size_t p) -> Cursor& { return cursors[p % cursors.size()]; };
+    const auto find_string = [&](std::size_t p) {
+        Cursor& cursor = cursor_of(p);
+        cursor = Cursor();
+        cursor.record = &records[pending[p].record];
+        std::size_t begin = 0;
+        __builtin_prefetch(cursor.field(_run_header(_starts[pending[p].record], pending[p].key, begin) & 1));
+    };
+    const auto find_text = [&](std::size_t p) {
+        Cursor& cursor = cursor_of(p);
+        _locate(cursor, _starts[pending[p].record], pending[p].key);
+        __builtin_prefetch(cursor.text.data() + std::min(cursor.at, cursor.text.size()));
+    };
+    for (std::size_t p = 0; p < std::min(STRING, pending.size()); ++p)
+        find_string(p);
+    for (std::size_t p = 0; p < std::min(TEXT, pending.size()); ++p)
+        find_text(p);
+    for (std::size_t p = 0; p < pending.size(); ++p) {
+        if (p + MEMBER_LIST < pending.size())
+            fetch_member_list(records[pending[p + MEMBER_LIST].record]);
+        if (p + MEMBER_NAMES < pending.size())
+            fetch_member_names(records[pending[p + MEMBER_NAMES].record]);
+        if (p + STRING < pending.size())
+            find_string(p + STRING);
+        if (p + TEXT < pending.size())
+            find_text(p + TEXT);
+        const Pending& read = pending[p];
+        found[read.record] = _scan(cursor_of(p), _starts[read.record], read.key, _starts[read.record + 1], starts);
     }
     return found;
 }

@@ -19,12 +19,16 @@ namespace nimbrel {
 // pinyin; spaces in the search are ignored, and any other character of the text (punctuation,
 // spaces) ends a match.
 //
-// The index keeps the runs of the text's letters, digits and Chinese characters that hold a
-// Chinese character (no match lies elsewhere), each followed by BARRIER, with one key byte per
-// character: an ASCII letter or digit as itself, a Chinese character as the first letter its
-// readings share (MULTI when they differ); beside it the character's pinyin id. A search jumps with memchr between the
-// characters that can start a match and tries the readings only there. Built on first use and
-// kept in step with the store like SearchIndex.
+// The index keeps, for each record, the runs of its text's letters, digits and Chinese characters
+// that hold a Chinese character (no match lies elsewhere), with one key byte per character: an
+// ASCII letter or digit as itself, a Chinese character as the first letter its readings share
+// (MULTI when they differ). Each run comes after a header of bytes 0x80 and up, which no key
+// uses: the run's byte offset in the record's text (the name, then the content), seven bits a
+// byte; the record ends in BARRIER. A search jumps with a vector scan between the keys that can
+// start a match; only there does it go back to the run's header, read the run's characters from
+// the record itself and try their readings. So the index holds about one byte per character of
+// those runs, a few per run and the letter pairs of each record. Built on first use and kept in
+// step with the store like SearchIndex, which keeps each header's offset right.
 class PinyinIndex {
 public:
     void reset();
@@ -42,9 +46,10 @@ public:
                               const std::vector<char>& skip);
 
 private:
+    // A character of the search or of the text.
     struct Unit {
-        char letter = 0;         // an ASCII letter or digit of the search
-        std::uint16_t char_id = 0;  // or a Chinese character of it
+        char letter = 0;            // an ASCII letter or digit
+        std::uint16_t char_id = 0;  // or a Chinese character
     };
     static bool parse(std::string_view lower_needle, std::vector<Unit>& units);
     // For each letter a, the letters that a character which can start with a is followed by
@@ -55,9 +60,35 @@ private:
     // pairs cannot tell.
     static std::uint32_t second_letters(const std::vector<Unit>& query);
 
+    // Reads the character at `at` of a record's text as the index does: an ASCII letter (lower-
+    // cased) or digit, or a Chinese character with pinyin; false for any other, which ends a run.
+    static bool read_char(std::string_view text, std::size_t at, Unit& unit, std::size_t& length);
+
     void _ensure(const std::vector<OrderedJson>& records);
     void _record_keys(const OrderedJson& record);
     void _splice(std::size_t at, std::size_t old_size);
+    // Where a search stands in one record's text: its fields as looked up so far, and the key
+    // of the character it read last, with that character's field and byte offset.
+    struct Cursor {
+        const OrderedJson* record = nullptr;
+        // The name (0) or the content (1), looked up at its first use; nullptr if no string.
+        const std::string* field(std::size_t f);
+        const std::string* fields[2] = {};
+        bool looked_up[2] = {};
+        bool valid = false;
+        std::size_t key = 0;
+        std::string_view text;
+        std::size_t at = 0;
+    };
+    // The header of the run that holds key `key` (the record's keys begin at `first`): the
+    // run's field and offset; `begin` receives the key the run begins at.
+    std::size_t _run_header(std::size_t first, std::size_t key, std::size_t& begin) const;
+    // Moves the cursor to the start of the run that holds key `key` (the record's keys begin at
+    // `first`).
+    void _locate(Cursor& cursor, std::size_t first, std::size_t key) const;
+    // Reads into _window up to `count` characters of the record's text from the one of key
+    // `key` (the record's keys begin at `first`), within its run; false when there are none.
+    bool _read(Cursor& cursor, std::size_t first, std::size_t key, std::size_t count);
     // Where a match may start: the keys of its first characters are each one of `keys` (a
     // vector test, maybe wider), and the second is one of `next` (an exact test).
     struct Starts {
@@ -72,21 +103,28 @@ private:
     };
     // The keys the first characters of a match can have, as far as the search tells them.
     static void start_keys(const std::vector<Unit>& query, Starts& starts);
-    bool _scan(std::size_t from, std::size_t end, const Starts& starts) const;
-    // Whether the text from `at` matches the search from unit `q`; a match must spell at least
-    // one Chinese character in pinyin (`spelled`: one did so far), or it is no pinyin match.
-    bool _match_at(std::size_t at, std::size_t end, const std::vector<Unit>& query, std::size_t q,
-                   bool spelled) const;
+    // The first key from `at` on, before the record's `end`, where a match may start as far as
+    // the keys tell, or NONE.
+    std::size_t _next_start(std::size_t at, std::size_t end, const Starts& starts) const;
+    // Whether the record of the cursor, whose keys are [from, end), has a match starting at a key
+    // from `at` on; `at` is one where a match may start (or NONE).
+    bool _scan(Cursor& cursor, std::size_t from, std::size_t at, std::size_t end, const Starts& starts);
+    // Whether the `size` characters of a run from `text` begin with a match of the search from
+    // unit `q`; a match must spell at least one Chinese character in pinyin (`spelled`: one did
+    // so far), or it is no pinyin match.
+    static bool match_at(const Unit* text, std::size_t size, const std::vector<Unit>& query,
+                         std::size_t q, bool spelled);
 
     bool _built = false;
     std::string _keys;
-    std::vector<std::uint16_t> _ids;
     std::vector<std::size_t> _starts;
     std::vector<Pairs> _pairs;
-    // One record's keys and ids while they are made.
+    // One record's keys, and one run's character ids, while they are made.
     std::string _scratch_keys;
     std::vector<std::uint16_t> _scratch_ids;
     Pairs _scratch_pairs{};
+    // The characters of the text a search tries a match at.
+    std::vector<Unit> _window;
 };
 
 }  // namespace nimbrel
