@@ -84,13 +84,25 @@ bool begins_a_syllable(const Units& units, std::size_t count)
 }
 
 // The code point at `at`; a byte that starts no valid sequence reads as U+FFFD, one byte long.
-char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& length)
+// The length of the valid UTF-8 sequence at `at`, or 0: the common three-byte form (which holds
+// every Chinese character) tested here, the others by utf8_sequence_length().
+std::size_t sequence_length(std::string_view text, std::size_t at)
 {
     const auto* const p = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    if (p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED && text.size() - at >= 3 && (p[1] & 0xC0) == 0x80
+        && (p[2] & 0xC0) == 0x80)
+        return 3;
+    return utf8_sequence_length(p, reinterpret_cast<const unsigned char*>(text.data()) + text.size());
+}
+
+// The code point at `at`; a byte that starts no valid sequence reads as U+FFFD, one byte long.
+char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& length)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
     length = 1;
-    if (*p < 0x80)
-        return *p;
-    if (utf8_sequence_length(p, reinterpret_cast<const unsigned char*>(text.data()) + text.size()) == 0)
+    if (lead < 0x80)
+        return lead;
+    if (sequence_length(text, at) == 0)
         return U'\uFFFD';
     return decode_utf8(text, at, length);
 }
@@ -127,46 +139,49 @@ void append_header(std::string& keys, std::size_t field, std::size_t offset)
 // The length of the character at `at`, as code_point_at() reads it.
 std::size_t char_length(std::string_view text, std::size_t at)
 {
-    const auto* const p = reinterpret_cast<const unsigned char*>(text.data()) + at;
-    if (*p < 0x80)
+    if (static_cast<unsigned char>(text[at]) < 0x80)
         return 1;
-    const std::size_t length =
-        utf8_sequence_length(p, reinterpret_cast<const unsigned char*>(text.data()) + text.size());
+    const std::size_t length = sequence_length(text, at);
     return length == 0 ? 1 : length;
 }
 
-// The string member `key` of a record, or nullptr: the same as PromptRecord::text(), without
-// measuring the key anew for each member it passes.
-const std::string* text_member(const OrderedJson& record, std::string_view key)
+// The fields a pinyin search reads, and where among a record's members Nimbrel writes them.
+constexpr std::string_view FIELDS[2] = {"name", "content"};
+constexpr std::size_t USUAL_PLACE[2] = {1, 3};
+
+// The string member FIELDS[f] of a record, or nullptr: PromptRecord::text(), first trying the
+// member's usual place.
+const std::string* text_member(const OrderedJson& record, std::size_t f)
 {
     const auto* const members = record.get_ptr<const OrderedJson::object_t*>();
     if (members == nullptr)
         return nullptr;
+    if (USUAL_PLACE[f] < members->size()) {
+        const auto& [name, value] = *(members->begin() + static_cast<std::ptrdiff_t>(USUAL_PLACE[f]));
+        if (name == FIELDS[f])
+            return value.get_ptr<const std::string*>();
+    }
     for (const auto& [name, value] : *members)
-        if (name == key)
+        if (name == FIELDS[f])
             return value.get_ptr<const std::string*>();
     return nullptr;
 }
 
-constexpr std::string_view FIELDS[2] = {"name", "content"};
-
-// A record's text lies several dependent loads away: its member list, the members' names, the
-// member's string, the string's bytes. These start each load, the search a few records before
-// it needs them.
+// A record's text lies several dependent loads away: its member list, the member, the member's
+// string, the string's bytes. These start a load, the search some records before it needs it.
 void fetch_member_list(const OrderedJson& record)
 {
     __builtin_prefetch(record.get_ptr<const OrderedJson::object_t*>());
 }
 
-void fetch_member_names(const OrderedJson& record)
+void fetch_member(const OrderedJson& record, std::size_t f)
 {
     const auto* const members = record.get_ptr<const OrderedJson::object_t*>();
-    if (members == nullptr || members->empty())
+    if (members == nullptr || USUAL_PLACE[f] >= members->size())
         return;
-    // The members Nimbrel writes come in a fixed order; the name and the content among the first four.
-    const char* const first = reinterpret_cast<const char*>(members->data());
-    for (std::size_t line = 0; line < 4 * sizeof(members->front()); line += 64)
-        __builtin_prefetch(first + line);
+    const auto* const member = &*(members->begin() + static_cast<std::ptrdiff_t>(USUAL_PLACE[f]));
+    __builtin_prefetch(member);
+    __builtin_prefetch(reinterpret_cast<const char*>(member + 1) - 1);
 }
 
 }  // namespace
@@ -343,19 +358,25 @@ std::size_t PinyinIndex::_run_header(std::size_t first, std::size_t key, std::si
 const std::string* PinyinIndex::Cursor::field(std::size_t f)
 {
     if (!looked_up[f]) {
-        fields[f] = text_member(*record, FIELDS[f]);
+        fields[f] = text_member(*record, f);
         looked_up[f] = true;
     }
     return fields[f];
 }
 
-void PinyinIndex::_locate(Cursor& cursor, std::size_t first, std::size_t key) const
+void PinyinIndex::Cursor::start_run(std::size_t begin, std::size_t header)
 {
-    const std::size_t value = _run_header(first, key, cursor.key);
-    const std::string* const field = cursor.field(value & 1);
-    cursor.text = field != nullptr ? std::string_view(*field) : std::string_view();
-    cursor.at = value >> 1;
-    cursor.valid = true;
+    key = begin;
+    run_field = header & 1;
+    at = header >> 1;
+    valid = false;
+}
+
+void PinyinIndex::Cursor::enter_run()
+{
+    const std::string* const string = field(run_field);
+    text = string != nullptr ? std::string_view(*string) : std::string_view();
+    valid = true;
 }
 
 bool PinyinIndex::_read(Cursor& cursor, std::size_t first, std::size_t key, std::size_t count)
@@ -365,8 +386,13 @@ bool PinyinIndex::_read(Cursor& cursor, std::size_t first, std::size_t key, std:
     bool same_run = cursor.valid && cursor.key <= key;
     for (std::size_t k = cursor.key + 1; same_run && k <= key; ++k)
         same_run = !is_header(_keys[k]);
-    if (!same_run)
-        _locate(cursor, first, key);
+    if (!same_run) {
+        std::size_t begin = 0;
+        const std::size_t header = _run_header(first, key, begin);
+        cursor.start_run(begin, header);
+    }
+    if (!cursor.valid)
+        cursor.enter_run();
     const std::string_view text = cursor.text;
     for (; cursor.key < key; ++cursor.key) {
         if (cursor.at >= text.size()) {
@@ -520,11 +546,18 @@ std::vector<char> PinyinIndex::matches(const std::vector<OrderedJson>& records,
     for (std::size_t c = 0; c < starts.next.size(); ++c)
         starts.next[c] = second == ALL_LETTERS || c == static_cast<unsigned char>(MULTI) ||
                          (letter_bit(static_cast<char>(c)) & second) != 0;
-    // The keys alone tell where in each record a match may start; only the records with such a
-    // place are read, each from a few loads started some records before.
+    // The keys alone tell where in each record a match may start, and for a search of Latin
+    // letters and digits alone, often that one starts there: characters whose keys are those
+    // letters spell the search in pinyin, as one of them must be a Chinese character (the
+    // record does not contain the search itself). Only the other records are read, each from
+    // loads started some records before.
+    const bool literal = skip.size() == records.size() && lower_needle.size() == query.size()
+                         && std::all_of(query.begin(), query.end(), [](const Unit& unit) { return unit.letter != 0; });
     struct Pending {
         std::size_t record;
         std::size_t key;  // the first place a match may start
+        std::size_t run;  // the key its run begins at
+        std::size_t header;  // and the run's header
     };
     std::vector<Pending> pending;
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -533,41 +566,50 @@ std::vector<char> PinyinIndex::matches(const std::vector<OrderedJson>& records,
         if (second != ALL_LETTERS && (_pairs[i][first_row] & second) == 0)
             continue;
         const std::size_t at = _next_start(_starts[i], _starts[i + 1], starts);
-        if (at != NONE)
-            pending.push_back({i, at});
+        if (at == NONE)
+            continue;
+        if (literal && _starts[i + 1] - at > query.size()
+            && _keys.compare(at, lower_needle.size(), lower_needle) == 0) {
+            found[i] = 1;
+            continue;
+        }
+        Pending next{i, at, 0, 0};
+        next.header = _run_header(_starts[i], at, next.run);
+        pending.push_back(next);
     }
     // The steps of each record's fetch, by how many records ahead of the one read they are taken.
     constexpr std::size_t MEMBER_LIST = 16;
-    constexpr std::size_t MEMBER_NAMES = 12;
+    constexpr std::size_t MEMBER = 12;
     constexpr std::size_t STRING = 8;
     constexpr std::size_t TEXT = 4;
-    std::array<Cursor, 16> cursors;  // for the records from STRING ahead to the one read
+    std::array<Cursor, 32> cursors;  // for the records from MEMBER_LIST ahead to the one read
     const auto cursor_of = [&cursors](std::size_t p) -> Cursor& { return cursors[p % cursors.size()]; };
-    const auto find_string = [&](std::size_t p) {
+    const auto fetch = [&](std::size_t p, std::size_t step) {
+        if (p >= pending.size())
+            return;
         Cursor& cursor = cursor_of(p);
-        cursor = Cursor();
-        cursor.record = &records[pending[p].record];
-        std::size_t begin = 0;
-        __builtin_prefetch(cursor.field(_run_header(_starts[pending[p].record], pending[p].key, begin) & 1));
+        const OrderedJson& record = records[pending[p].record];
+        if (step == MEMBER_LIST) {
+            cursor = Cursor();
+            cursor.record = &record;
+            cursor.start_run(pending[p].run, pending[p].header);
+            fetch_member_list(record);
+        } else if (step == MEMBER) {
+            fetch_member(record, cursor.run_field);
+        } else if (step == STRING) {
+            __builtin_prefetch(cursor.field(cursor.run_field));
+        } else {
+            cursor.enter_run();
+            __builtin_prefetch(cursor.text.data() + std::min(cursor.at, cursor.text.size()));
+        }
     };
-    const auto find_text = [&](std::size_t p) {
-        Cursor& cursor = cursor_of(p);
-        _locate(cursor, _starts[pending[p].record], pending[p].key);
-        __builtin_prefetch(cursor.text.data() + std::min(cursor.at, cursor.text.size()));
-    };
-    for (std::size_t p = 0; p < std::min(STRING, pending.size()); ++p)
-        find_string(p);
-    for (std::size_t p = 0; p < std::min(TEXT, pending.size()); ++p)
-        find_text(p);
+    for (std::size_t p = 0; p < MEMBER_LIST; ++p)
+        for (const std::size_t step : {MEMBER_LIST, MEMBER, STRING, TEXT})
+            if (p + step >= MEMBER_LIST)
+                fetch(p + step - MEMBER_LIST, step);
     for (std::size_t p = 0; p < pending.size(); ++p) {
-        if (p + MEMBER_LIST < pending.size())
-            fetch_member_list(records[pending[p + MEMBER_LIST].record]);
-        if (p + MEMBER_NAMES < pending.size())
-            fetch_member_names(records[pending[p + MEMBER_NAMES].record]);
-        if (p + STRING < pending.size())
-            find_string(p + STRING);
-        if (p + TEXT < pending.size())
-            find_text(p + TEXT);
+        for (const std::size_t step : {MEMBER_LIST, MEMBER, STRING, TEXT})
+            fetch(p + step, step);
         const Pending& read = pending[p];
         found[read.record] = _scan(cursor_of(p), _starts[read.record], read.key, _starts[read.record + 1], starts);
     }

@@ -41,7 +41,9 @@ public:
     static bool is_pinyin_search(std::string_view lower_needle);
 
     // For each record not marked in `skip`, whether its name or content matches `lower_needle`
-    // by pinyin. All zero when the needle is no pinyin search.
+    // by pinyin. All zero when the needle is no pinyin search. `skip` marks the records that
+    // contain `lower_needle` (in their name, content or a tag): when it covers every record,
+    // the others are taken not to contain it.
     std::vector<char> matches(const std::vector<OrderedJson>& records, std::string_view lower_needle,
                               const std::vector<char>& skip);
 
@@ -73,19 +75,21 @@ private:
         const OrderedJson* record = nullptr;
         // The name (0) or the content (1), looked up at its first use; nullptr if no string.
         const std::string* field(std::size_t f);
+        // Puts the cursor at the start of the run that begins at key `begin`, with `header`.
+        void start_run(std::size_t begin, std::size_t header);
+        // Makes `text` the field of the run the cursor is in.
+        void enter_run();
         const std::string* fields[2] = {};
         bool looked_up[2] = {};
+        std::size_t key = 0;  // the key of the character the cursor is at
+        std::size_t run_field = 0;  // the field of its run
+        std::size_t at = 0;  // and its byte offset there
+        std::string_view text;  // the field, once `valid`
         bool valid = false;
-        std::size_t key = 0;
-        std::string_view text;
-        std::size_t at = 0;
     };
     // The header of the run that holds key `key` (the record's keys begin at `first`): the
     // run's field and offset; `begin` receives the key the run begins at.
     std::size_t _run_header(std::size_t first, std::size_t key, std::size_t& begin) const;
-    // Moves the cursor to the start of the run that holds key `key` (the record's keys begin at
-    // `first`).
-    void _locate(Cursor& cursor, std::size_t first, std::size_t key) const;
     // Reads into _window up to `count` characters of the record's text from the one of key
     // `key` (the record's keys begin at `first`), within its run; false when there are none.
     bool _read(Cursor& cursor, std::size_t first, std::size_t key, std::size_t count);
