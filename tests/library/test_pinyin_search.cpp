@@ -126,6 +126,69 @@ private Q_SLOTS:
         QCOMPARE(store.search("rj"), QStringList({"日记"}));
     }
 
+    // The characters of a match are read back from the record's text, from where the index has
+    // their run begin: runs at either end of a field and in both fields, beside characters of
+    // four bytes and bytes that are no UTF-8, found alike whether the index met the record when
+    // it was built, when it was added or changed, or after an earlier record was erased.
+    void reads_runs_in_place_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("found");
+        QTest::addRow("a run at the start of the name") << QByteArray("笔记, notes") << QByteArray("x") << "bj" << true;
+        QTest::addRow("a run at the end of the name") << QByteArray("notes: 笔记") << QByteArray("x") << "biji" << true;
+        QTest::addRow("a run at the start of the content") << QByteArray("x") << QByteArray("笔记。notes") << "bji" << true;
+        QTest::addRow("a run at the end of the content") << QByteArray("x") << QByteArray("notes 笔记") << "bij" << true;
+        QTest::addRow("a run in the name, one in the content: the name's")
+            << QByteArray("日记 a") << QByteArray("b 笔记") << "riji" << true;
+        QTest::addRow("a run in the name, one in the content: the content's")
+            << QByteArray("日记 a") << QByteArray("b 笔记") << "biji" << true;
+        QTest::addRow("no match across the fields") << QByteArray("a 笔") << QByteArray("记 b") << "bj" << false;
+        QTest::addRow("after a character of four bytes") << QByteArray("😀笔记") << QByteArray("x") << "bj" << true;
+        QTest::addRow("before a character of four bytes") << QByteArray("x") << QByteArray("a笔记😀") << "abj" << true;
+        QTest::addRow("a character of four bytes ends a run") << QByteArray("笔😀记") << QByteArray("x") << "bj" << false;
+        QTest::addRow("capitals inside a run") << QByteArray("x") << QByteArray("用Python写") << "yongpythonx" << true;
+        QTest::addRow("a capital beside a Chinese character") << QByteArray("F译") << QByteArray("x") << "fy" << true;
+        QTest::addRow("a Chinese character beside a capital") << QByteArray("翻Y") << QByteArray("x") << "fy" << true;
+        QTest::addRow("digits inside a run") << QByteArray("x") << QByteArray("第3号") << "d3h" << true;
+        QTest::addRow("a character with readings of two letters") << QByteArray("银行") << QByteArray("x") << "yh" << true;
+        QTest::addRow("a byte that is no UTF-8 before a run") << QByteArray("\xff笔记") << QByteArray("x") << "bj" << true;
+        QTest::addRow("a byte that is no UTF-8 after a run") << QByteArray("x") << QByteArray("笔记\xfe") << "biji" << true;
+        QTest::addRow("a byte that is no UTF-8 ends a run") << QByteArray("笔\xff记") << QByteArray("x") << "bj" << false;
+        QTest::addRow("a cut sequence before a run") << QByteArray("\xe7\xbf译文") << QByteArray("x") << "yw" << true;
+        QTest::addRow("a cut sequence ends a run") << QByteArray("笔\xe8\xae") << QByteArray("x") << "bj" << false;
+        QTest::addRow("a cut sequence ends the text") << QByteArray("x") << QByteArray("记笔\xe8") << "jbj" << false;
+    }
+    void reads_runs_in_place()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, search);
+        QFETCH(bool, found);
+        enum class Way { Built, Added, Changed, EarlierErased };
+        for (const Way way : {Way::Built, Way::Added, Way::Changed, Way::EarlierErased}) {
+            Store store(true);
+            if (way != Way::Built)
+                QCOMPARE(store.search("fy"), QStringList({"翻译助手"}));  // the index is built
+            if (way == Way::Changed) {
+                const std::string id = store.data->add_prompt("占位", "c", "")["id"];
+                QVERIFY(store.data->edit_prompt(id, name.toStdString(), "c", content.toStdString(), {}));
+            } else {
+                store.data->add_prompt(name.toStdString(), "c", content.toStdString());
+            }
+            // A newer record before it in the list, known to the index, then erased: the keys of
+            // the record move.
+            if (way == Way::EarlierErased) {
+                const std::string id = store.data->add_prompt("新的笔记", "c", "")["id"];
+                QCOMPARE(store.search("xdbj"), QStringList({"新的笔记"}));
+                store.data->delete_prompt(id);
+            }
+            QCOMPARE(store.search(search).contains(QString::fromStdString(name.toStdString())), found);
+            QCOMPARE(store.search("zlzd"), QStringList({"银行流水"}));
+        }
+    }
+
     // After any run of changes, pinyin search answers as an index built afresh from the file.
     void index_matches_a_fresh_one_after_any_operation()
     {
