@@ -1,12 +1,11 @@
 #include "library/pinyin_index.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "base/utf8.h"
 #include "library/byte_scan.h"
 #include "library/pinyin_table.h"
 #include "library/prompt_record.h"
+#include "library/record_text.h"
 
 namespace nimbrel {
 
@@ -83,41 +82,6 @@ bool begins_a_syllable(const Units& units, std::size_t count)
     return false;
 }
 
-// The code point at `at`; a byte that starts no valid sequence reads as U+FFFD, one byte long.
-// The length of the valid UTF-8 sequence at `at`, or 0: the common three-byte form (which holds
-// every Chinese character) tested here, the others by utf8_sequence_length().
-std::size_t sequence_length(std::string_view text, std::size_t at)
-{
-    const auto* const p = reinterpret_cast<const unsigned char*>(text.data()) + at;
-    if (p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED && text.size() - at >= 3 && (p[1] & 0xC0) == 0x80
-        && (p[2] & 0xC0) == 0x80)
-        return 3;
-    return utf8_sequence_length(p, reinterpret_cast<const unsigned char*>(text.data()) + text.size());
-}
-
-// The code point at `at`; a byte that starts no valid sequence reads as U+FFFD, one byte long.
-char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& length)
-{
-    const auto lead = static_cast<unsigned char>(text[at]);
-    length = 1;
-    if (lead < 0x80)
-        return lead;
-    if (sequence_length(text, at) == 0)
-        return U'\uFFFD';
-    return decode_utf8(text, at, length);
-}
-
-template <typename Visit>
-void for_each_code_point(std::string_view text, Visit visit)
-{
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t length = 0;
-        visit(code_point_at(text, at, length));
-        at += length;
-    }
-}
-
 bool is_header(char key)
 {
     return static_cast<unsigned char>(key) >= 0x80;
@@ -136,54 +100,6 @@ void append_header(std::string& keys, std::size_t field, std::size_t offset)
         keys += static_cast<char>(0x80 | ((value >> shift) & 0x7F));
 }
 
-// The length of the character at `at`, as code_point_at() reads it.
-std::size_t char_length(std::string_view text, std::size_t at)
-{
-    if (static_cast<unsigned char>(text[at]) < 0x80)
-        return 1;
-    const std::size_t length = sequence_length(text, at);
-    return length == 0 ? 1 : length;
-}
-
-// The fields a pinyin search reads, and where among a record's members Nimbrel writes them.
-constexpr std::string_view FIELDS[2] = {"name", "content"};
-constexpr std::size_t USUAL_PLACE[2] = {1, 3};
-
-// The string member FIELDS[f] of a record, or nullptr: PromptRecord::text(), first trying the
-// member's usual place.
-const std::string* text_member(const OrderedJson& record, std::size_t f)
-{
-    const auto* const members = record.get_ptr<const OrderedJson::object_t*>();
-    if (members == nullptr)
-        return nullptr;
-    if (USUAL_PLACE[f] < members->size()) {
-        const auto& [name, value] = *(members->begin() + static_cast<std::ptrdiff_t>(USUAL_PLACE[f]));
-        if (name == FIELDS[f])
-            return value.get_ptr<const std::string*>();
-    }
-    for (const auto& [name, value] : *members)
-        if (name == FIELDS[f])
-            return value.get_ptr<const std::string*>();
-    return nullptr;
-}
-
-// A record's text lies several dependent loads away: its member list, the member, the member's
-// string, the string's bytes. These start a load, the search some records before it needs it.
-void fetch_member_list(const OrderedJson& record)
-{
-    __builtin_prefetch(record.get_ptr<const OrderedJson::object_t*>());
-}
-
-void fetch_member(const OrderedJson& record, std::size_t f)
-{
-    const auto* const members = record.get_ptr<const OrderedJson::object_t*>();
-    if (members == nullptr || USUAL_PLACE[f] >= members->size())
-        return;
-    const auto* const member = &*(members->begin() + static_cast<std::ptrdiff_t>(USUAL_PLACE[f]));
-    __builtin_prefetch(member);
-    __builtin_prefetch(reinterpret_cast<const char*>(member + 1) - 1);
-}
-
 }  // namespace
 
 bool PinyinIndex::parse(std::string_view lower_needle, std::vector<Unit>& units)
@@ -191,9 +107,10 @@ bool PinyinIndex::parse(std::string_view lower_needle, std::vector<Unit>& units)
     units.clear();
     bool latin = false;
     bool usable = true;
-    for_each_code_point(lower_needle, [&](char32_t c) {
+    for (std::size_t at = 0, length = 0; at < lower_needle.size(); at += length) {
+        const char32_t c = code_point_at(lower_needle, at, length);
         if (c == ' ' || c == '\t')
-            return;
+            continue;
         Unit unit;
         if (is_ascii_alnum(c)) {
             unit.letter = static_cast<char>(c);
@@ -202,7 +119,7 @@ bool PinyinIndex::parse(std::string_view lower_needle, std::vector<Unit>& units)
             usable = false;
         }
         units.push_back(unit);
-    });
+    }
     return usable && latin && units.size() <= MAX_UNITS;
 }
 
@@ -355,56 +272,27 @@ std::size_t PinyinIndex::_run_header(std::size_t first, std::size_t key, std::si
     return value;
 }
 
-const std::string* PinyinIndex::Cursor::field(std::size_t f)
-{
-    if (!looked_up[f]) {
-        fields[f] = text_member(*record, f);
-        looked_up[f] = true;
-    }
-    return fields[f];
-}
-
-void PinyinIndex::Cursor::start_run(std::size_t begin, std::size_t header)
-{
-    key = begin;
-    run_field = header & 1;
-    at = header >> 1;
-    valid = false;
-}
-
-void PinyinIndex::Cursor::enter_run()
-{
-    const std::string* const string = field(run_field);
-    text = string != nullptr ? std::string_view(*string) : std::string_view();
-    valid = true;
-}
-
-bool PinyinIndex::_read(Cursor& cursor, std::size_t first, std::size_t key, std::size_t count)
+bool PinyinIndex::_read(RecordCursor& cursor, std::size_t first, std::size_t key, std::size_t count)
 {
     // From the character read last when the key is further in its run, else from the start of
     // the key's run.
-    bool same_run = cursor.valid && cursor.key <= key;
-    for (std::size_t k = cursor.key + 1; same_run && k <= key; ++k)
+    bool same_run = cursor.in_run() && cursor.key() <= key;
+    for (std::size_t k = cursor.key() + 1; same_run && k <= key; ++k)
         same_run = !is_header(_keys[k]);
     if (!same_run) {
         std::size_t begin = 0;
         const std::size_t header = _run_header(first, key, begin);
-        cursor.start_run(begin, header);
+        cursor.start_run(begin, header & 1, header >> 1);
     }
-    if (!cursor.valid)
-        cursor.enter_run();
-    const std::string_view text = cursor.text;
-    for (; cursor.key < key; ++cursor.key) {
-        if (cursor.at >= text.size()) {
-            cursor.valid = false;
+    cursor.enter_run();
+    while (cursor.key() < key)
+        if (!cursor.step())
             return false;  // the text no longer holds the run the keys tell of
-        }
-        cursor.at += char_length(text, cursor.at);
-    }
     _window.clear();
+    const std::string_view text = cursor.text();
     Unit c;
     std::size_t length = 0;
-    for (std::size_t at = cursor.at; _window.size() < count && at < text.size() && read_char(text, at, c, length);
+    for (std::size_t at = cursor.at(); _window.size() < count && at < text.size() && read_char(text, at, c, length);
          at += length)
         _window.push_back(c);
     return !_window.empty();
@@ -453,7 +341,7 @@ std::size_t PinyinIndex::_next_start(std::size_t at, std::size_t end, const Star
     return NONE;
 }
 
-bool PinyinIndex::_scan(Cursor& cursor, std::size_t from, std::size_t at, std::size_t end, const Starts& starts)
+bool PinyinIndex::_scan(RecordCursor& cursor, std::size_t from, std::size_t at, std::size_t end, const Starts& starts)
 {
     // A match spans no more characters than the search has units; the filters below read two.
     const std::size_t count = std::max<std::size_t>(starts.query->size(), 2);
@@ -549,69 +437,61 @@ std::vector<char> PinyinIndex::matches(const std::vector<OrderedJson>& records,
     // The keys alone tell where in each record a match may start, and for a search of Latin
     // letters and digits alone, often that one starts there: characters whose keys are those
     // letters spell the search in pinyin, as one of them must be a Chinese character (the
-    // record does not contain the search itself). Only the other records are read, each from
-    // loads started some records before.
+    // record does not contain the search itself). Only the other records are read. A record's
+    // text is several dependent loads away (its member list, the member, the member's string,
+    // the string's bytes): each time a record to read is found, the ones found before it take
+    // one step of those loads, so that they are done when each is read, some records later.
     const bool literal = skip.size() == records.size() && lower_needle.size() == query.size()
                          && std::all_of(query.begin(), query.end(), [](const Unit& unit) { return unit.letter != 0; });
-    struct Pending {
-        std::size_t record;
-        std::size_t key;  // the first place a match may start
-        std::size_t run;  // the key its run begins at
-        std::size_t header;  // and the run's header
+    struct Slot {
+        std::size_t record = 0;
+        std::size_t key = 0;  // the first place a match may start
+        RecordCursor cursor;
     };
-    std::vector<Pending> pending;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i < skip.size() && skip[i])
-            continue;
-        if (second != ALL_LETTERS && (_pairs[i][first_row] & second) == 0)
-            continue;
-        const std::size_t at = _next_start(_starts[i], _starts[i + 1], starts);
-        if (at == NONE)
-            continue;
-        if (literal && _starts[i + 1] - at > query.size()
-            && _keys.compare(at, lower_needle.size(), lower_needle) == 0) {
-            found[i] = 1;
-            continue;
+    constexpr std::size_t STEP = 4;  // records found between two steps of one record's fetch
+    constexpr std::size_t AHEAD = RecordCursor::FETCH_STEPS * STEP;  // records found before the one read
+    std::array<Slot, 2 * AHEAD> slots;
+    std::size_t next = 0;  // the next record to look at
+    std::size_t to_read = 0;  // the records found to be read so far
+    const auto find_next = [&]() -> bool {
+        for (; next < records.size(); ++next) {
+            const std::size_t i = next;
+            if (i < skip.size() && skip[i])
+                continue;
+            if (second != ALL_LETTERS && (_pairs[i][first_row] & second) == 0)
+                continue;
+            const std::size_t at = _next_start(_starts[i], _starts[i + 1], starts);
+            if (at == NONE)
+                continue;
+            if (literal && _starts[i + 1] - at > query.size()
+                && _keys.compare(at, lower_needle.size(), lower_needle) == 0) {
+                found[i] = 1;
+                continue;
+            }
+            Slot& slot = slots[to_read % slots.size()];
+            slot.record = i;
+            slot.key = at;
+            slot.cursor = RecordCursor(records[i]);
+            std::size_t run = 0;
+            const std::size_t header = _run_header(_starts[i], at, run);
+            slot.cursor.start_run(run, header & 1, header >> 1);
+            ++to_read;
+            ++next;
+            for (std::size_t back = 0; back < RecordCursor::FETCH_STEPS && back * STEP < to_read; ++back)
+                slots[(to_read - 1 - back * STEP) % slots.size()].cursor.fetch();
+            return true;
         }
-        Pending next{i, at, 0, 0};
-        next.header = _run_header(_starts[i], at, next.run);
-        pending.push_back(next);
-    }
-    // The steps of each record's fetch, by how many records ahead of the one read they are taken.
-    constexpr std::size_t MEMBER_LIST = 16;
-    constexpr std::size_t MEMBER = 12;
-    constexpr std::size_t STRING = 8;
-    constexpr std::size_t TEXT = 4;
-    std::array<Cursor, 32> cursors;  // for the records from MEMBER_LIST ahead to the one read
-    const auto cursor_of = [&cursors](std::size_t p) -> Cursor& { return cursors[p % cursors.size()]; };
-    const auto fetch = [&](std::size_t p, std::size_t step) {
-        if (p >= pending.size())
-            return;
-        Cursor& cursor = cursor_of(p);
-        const OrderedJson& record = records[pending[p].record];
-        if (step == MEMBER_LIST) {
-            cursor = Cursor();
-            cursor.record = &record;
-            cursor.start_run(pending[p].run, pending[p].header);
-            fetch_member_list(record);
-        } else if (step == MEMBER) {
-            fetch_member(record, cursor.run_field);
-        } else if (step == STRING) {
-            __builtin_prefetch(cursor.field(cursor.run_field));
-        } else {
-            cursor.enter_run();
-            __builtin_prefetch(cursor.text.data() + std::min(cursor.at, cursor.text.size()));
-        }
+        return false;
     };
-    for (std::size_t p = 0; p < MEMBER_LIST; ++p)
-        for (const std::size_t step : {MEMBER_LIST, MEMBER, STRING, TEXT})
-            if (p + step >= MEMBER_LIST)
-                fetch(p + step - MEMBER_LIST, step);
-    for (std::size_t p = 0; p < pending.size(); ++p) {
-        for (const std::size_t step : {MEMBER_LIST, MEMBER, STRING, TEXT})
-            fetch(p + step, step);
-        const Pending& read = pending[p];
-        found[read.record] = _scan(cursor_of(p), _starts[read.record], read.key, _starts[read.record + 1], starts);
+    for (std::size_t read = 0;; ++read) {
+        while (to_read <= read + AHEAD && find_next()) {
+        }
+        if (read == to_read)
+            break;
+        Slot& slot = slots[read % slots.size()];
+        while (!slot.cursor.fetched())
+            slot.cursor.fetch();
+        found[slot.record] = _scan(slot.cursor, _starts[slot.record], slot.key, _starts[slot.record + 1], starts);
     }
     return found;
 }

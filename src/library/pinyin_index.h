@@ -8,6 +8,7 @@
 
 #include "library/byte_scan.h"
 #include "library/json_writer.h"
+#include "library/record_text.h"
 
 namespace nimbrel {
 
@@ -23,12 +24,16 @@ namespace nimbrel {
 // that hold a Chinese character (no match lies elsewhere), with one key byte per character: an
 // ASCII letter or digit as itself, a Chinese character as the first letter its readings share
 // (MULTI when they differ). Each run comes after a header of bytes 0x80 and up, which no key
-// uses: the run's byte offset in the record's text (the name, then the content), seven bits a
-// byte; the record ends in BARRIER. A search jumps with a vector scan between the keys that can
-// start a match; only there does it go back to the run's header, read the run's characters from
-// the record itself and try their readings. So the index holds about one byte per character of
-// those runs, a few per run and the letter pairs of each record. Built on first use and kept in
-// step with the store like SearchIndex, which keeps each header's offset right.
+// uses: the run's field (name or content) and byte offset there, seven bits a byte; the record
+// ends in BARRIER. Beside the keys: where each record's keys begin, and its letter pairs. So
+// the index holds about one byte per character of those runs, two or three per run and a
+// hundred per record, and nothing that points into the records.
+//
+// A search jumps with a vector scan between the keys that can start a match. Where the keys
+// themselves spell a search of letters, that is a match; elsewhere the search goes back to the
+// run's header and reads the characters from the record's text (RecordCursor), fetched from
+// memory a few records ahead. Built on first use and kept in step with the store like
+// SearchIndex: a record's headers are made afresh whenever it changes.
 class PinyinIndex {
 public:
     void reset();
@@ -69,30 +74,12 @@ private:
     void _ensure(const std::vector<OrderedJson>& records);
     void _record_keys(const OrderedJson& record);
     void _splice(std::size_t at, std::size_t old_size);
-    // Where a search stands in one record's text: its fields as looked up so far, and the key
-    // of the character it read last, with that character's field and byte offset.
-    struct Cursor {
-        const OrderedJson* record = nullptr;
-        // The name (0) or the content (1), looked up at its first use; nullptr if no string.
-        const std::string* field(std::size_t f);
-        // Puts the cursor at the start of the run that begins at key `begin`, with `header`.
-        void start_run(std::size_t begin, std::size_t header);
-        // Makes `text` the field of the run the cursor is in.
-        void enter_run();
-        const std::string* fields[2] = {};
-        bool looked_up[2] = {};
-        std::size_t key = 0;  // the key of the character the cursor is at
-        std::size_t run_field = 0;  // the field of its run
-        std::size_t at = 0;  // and its byte offset there
-        std::string_view text;  // the field, once `valid`
-        bool valid = false;
-    };
     // The header of the run that holds key `key` (the record's keys begin at `first`): the
     // run's field and offset; `begin` receives the key the run begins at.
     std::size_t _run_header(std::size_t first, std::size_t key, std::size_t& begin) const;
     // Reads into _window up to `count` characters of the record's text from the one of key
     // `key` (the record's keys begin at `first`), within its run; false when there are none.
-    bool _read(Cursor& cursor, std::size_t first, std::size_t key, std::size_t count);
+    bool _read(RecordCursor& cursor, std::size_t first, std::size_t key, std::size_t count);
     // Where a match may start: the keys of its first characters are each one of `keys` (a
     // vector test, maybe wider), and the second is one of `next` (an exact test).
     struct Starts {
@@ -112,7 +99,7 @@ private:
     std::size_t _next_start(std::size_t at, std::size_t end, const Starts& starts) const;
     // Whether the record of the cursor, whose keys are [from, end), has a match starting at a key
     // from `at` on; `at` is one where a match may start (or NONE).
-    bool _scan(Cursor& cursor, std::size_t from, std::size_t at, std::size_t end, const Starts& starts);
+    bool _scan(RecordCursor& cursor, std::size_t from, std::size_t at, std::size_t end, const Starts& starts);
     // Whether the `size` characters of a run from `text` begin with a match of the search from
     // unit `q`; a match must spell at least one Chinese character in pinyin (`spelled`: one did
     // so far), or it is no pinyin match.
