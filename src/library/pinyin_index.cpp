@@ -3,68 +3,25 @@
 #include <algorithm>
 
 #include "library/byte_scan.h"
+#include "library/pinyin_keys.h"
 #include "library/pinyin_table.h"
 #include "library/prompt_record.h"
 #include "library/record_text.h"
 
 namespace nimbrel {
 
+using namespace pinyin_keys;
+
 namespace {
 
-constexpr char BARRIER = '\x01';
-constexpr char MULTI = '*';
 constexpr std::size_t NONE = std::string::npos;
 // Longer searches are no pinyin any user types; the cap bounds the tries at one place.
 constexpr std::size_t MAX_UNITS = 48;
-
-bool is_ascii_alnum(char32_t c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
 
 // The table writes ü as "v" (lv, nve), as input methods type it; a search may write it "u".
 bool letter_fits(char typed, char reading)
 {
     return typed == reading || (reading == 'v' && typed == 'u');
-}
-
-// The key byte of a character with pinyin: the first letter of its readings, MULTI when they
-// start differently.
-char han_key(pinyin::CharId id)
-{
-    const pinyin::Readings readings = pinyin::readings(id);
-    const char first = pinyin::syllable(*readings.begin).front();
-    for (const std::uint16_t* it = readings.begin + 1; it != readings.end; ++it)
-        if (pinyin::syllable(*it).front() != first)
-            return MULTI;
-    return first;
-}
-
-std::uint32_t letter_bit(char letter)
-{
-    return letter >= 'a' && letter <= 'z' ? 1u << (letter - 'a') : 0u;
-}
-
-// The first letters of a character's readings, one bit per letter.
-std::uint32_t initials(pinyin::CharId id)
-{
-    std::uint32_t mask = 0;
-    const pinyin::Readings readings = pinyin::readings(id);
-    for (const std::uint16_t* it = readings.begin; it != readings.end; ++it)
-        mask |= letter_bit(pinyin::syllable(*it).front());
-    return mask;
-}
-
-// initials() of every character, made once.
-std::uint32_t cached_initials(pinyin::CharId id)
-{
-    static const std::vector<std::uint32_t> table = [] {
-        std::vector<std::uint32_t> masks(pinyin_data::CHAR_COUNT + 1, 0);
-        for (std::size_t i = 1; i < masks.size(); ++i)
-            masks[i] = initials(static_cast<pinyin::CharId>(i));
-        return masks;
-    }();
-    return table[id];
 }
 
 // Whether the letters of `units` from the start are the beginning of some syllable.
@@ -80,24 +37,6 @@ bool begins_a_syllable(const Units& units, std::size_t count)
             return true;
     }
     return false;
-}
-
-bool is_header(char key)
-{
-    return static_cast<unsigned char>(key) >= 0x80;
-}
-
-// A run's header: where it begins in the record's text, as its byte offset in the name (0) or
-// the content (1) times two plus the field, seven bits a byte from the highest, each byte with
-// its top bit set.
-void append_header(std::string& keys, std::size_t field, std::size_t offset)
-{
-    const std::size_t value = offset << 1 | field;
-    int shift = 0;
-    while (shift + 7 < int(sizeof value * 8) && (value >> (shift + 7)) != 0)
-        shift += 7;
-    for (; shift >= 0; shift -= 7)
-        keys += static_cast<char>(0x80 | ((value >> shift) & 0x7F));
 }
 
 }  // namespace
@@ -135,6 +74,7 @@ void PinyinIndex::reset()
     std::string().swap(_keys);
     std::vector<std::size_t>().swap(_starts);
     std::vector<Pairs>().swap(_pairs);
+    _memo.reset(0);
 }
 
 bool PinyinIndex::read_char(std::string_view text, std::size_t at, Unit& unit, std::size_t& length)
@@ -215,6 +155,7 @@ void PinyinIndex::_ensure(const std::vector<OrderedJson>& records)
     _keys.append(4, BARRIER);
     // Grown step by step, the keys would keep up to as much again spare.
     _keys.shrink_to_fit();
+    _memo.reset(records.size());
     _built = true;
 }
 
@@ -235,6 +176,7 @@ void PinyinIndex::inserted(const std::vector<OrderedJson>& records, std::size_t 
     _record_keys(records[at]);
     _splice(at, 0);
     _pairs.insert(_pairs.begin() + static_cast<std::ptrdiff_t>(at), _scratch_pairs);
+    _memo.inserted(at);
 }
 
 void PinyinIndex::changed(const std::vector<OrderedJson>& records, std::size_t at)
@@ -244,6 +186,7 @@ void PinyinIndex::changed(const std::vector<OrderedJson>& records, std::size_t a
     _record_keys(records[at]);
     _splice(at, _starts[at + 1] - _starts[at]);
     _pairs[at] = _scratch_pairs;
+    _memo.changed(at);
 }
 
 void PinyinIndex::erased(std::size_t at)
@@ -254,22 +197,7 @@ void PinyinIndex::erased(std::size_t at)
     _splice(at, _starts[at + 1] - _starts[at]);
     _starts.erase(_starts.begin() + static_cast<std::ptrdiff_t>(at));
     _pairs.erase(_pairs.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-std::size_t PinyinIndex::_run_header(std::size_t first, std::size_t key, std::size_t& begin) const
-{
-    // Back from the key to the start of its run, then over the run's header.
-    const char* const keys = _keys.data();
-    begin = key;
-    while (begin > first && !is_header(keys[begin - 1]))
-        --begin;
-    std::size_t header = begin;
-    while (header > first && is_header(keys[header - 1]))
-        --header;
-    std::size_t value = 0;
-    for (std::size_t h = header; h < begin; ++h)
-        value = value << 7 | (static_cast<unsigned char>(keys[h]) & 0x7F);
-    return value;
+    _memo.erased(at);
 }
 
 bool PinyinIndex::_read(RecordCursor& cursor, std::size_t first, std::size_t key, std::size_t count)
@@ -281,7 +209,7 @@ bool PinyinIndex::_read(RecordCursor& cursor, std::size_t first, std::size_t key
         same_run = !is_header(_keys[k]);
     if (!same_run) {
         std::size_t begin = 0;
-        const std::size_t header = _run_header(first, key, begin);
+        const std::size_t header = run_header(_keys, first, key, begin);
         cursor.start_run(begin, header & 1, header >> 1);
     }
     cursor.enter_run();
@@ -341,21 +269,44 @@ std::size_t PinyinIndex::_next_start(std::size_t at, std::size_t end, const Star
     return NONE;
 }
 
-bool PinyinIndex::_scan(RecordCursor& cursor, std::size_t from, std::size_t at, std::size_t end, const Starts& starts)
+bool PinyinIndex::_fits(const Unit* text, std::size_t size, std::size_t at, const Starts& starts) const
 {
-    // A match spans no more characters than the search has units; the filters below read two.
-    const std::size_t count = std::max<std::size_t>(starts.query->size(), 2);
-    for (; at != NONE; at = _next_start(at + 1, end, starts)) {
-        if (!_read(cursor, from, at, count))
+    // A character with readings that start differently must have one that fits.
+    if ((_keys[at] == MULTI && (cached_initials(text[0].char_id) & starts.first_letters) == 0)
+        || (_keys[at + 1] == MULTI && size > 1 && (cached_initials(text[1].char_id) & starts.second_letters) == 0))
+        return false;
+    return match_at(text, size, *starts.query, 0, false);
+}
+
+int PinyinIndex::_recall(std::size_t record, std::size_t at, const Starts& starts) const
+{
+    const std::uint16_t* ids = nullptr;
+    const int size = _memo.recall(record, at - _starts[record], starts.count, ids);
+    if (size <= 0)
+        return size;
+    Unit text[PinyinMemo::CHARS];
+    for (int k = 0; k < size; ++k) {
+        text[k].char_id = ids[k];
+        text[k].letter = ids[k] != 0 ? 0 : _keys[at + static_cast<std::size_t>(k)];
+    }
+    return _fits(text, static_cast<std::size_t>(size), at, starts) ? 1 : 0;
+}
+
+bool PinyinIndex::_scan(std::size_t record, RecordCursor& cursor, std::size_t at, bool remember, const Starts& starts)
+{
+    const std::size_t from = _starts[record];
+    for (; at != NONE; at = _next_start(at + 1, _starts[record + 1], starts)) {
+        if (!_read(cursor, from, at, starts.count))
             continue;
-        const Unit* const text = _window.data();
-        const std::size_t size = _window.size();
-        // A character with readings that start differently must have one that fits.
-        if ((_keys[at] == MULTI && (cached_initials(text[0].char_id) & starts.first_letters) == 0)
-            || (_keys[at + 1] == MULTI && size > 1
-                && (cached_initials(text[1].char_id) & starts.second_letters) == 0))
-            continue;
-        if (match_at(text, size, *starts.query, 0, false))
+        if (remember) {
+            std::uint16_t ids[PinyinMemo::CHARS];
+            const std::size_t kept = std::min(_window.size(), PinyinMemo::CHARS);
+            for (std::size_t k = 0; k < kept; ++k)
+                ids[k] = _window[k].char_id;
+            _memo.remember(record, at - from, ids, _window.size(), _window.size() < starts.count);
+            remember = false;
+        }
+        if (_fits(_window.data(), _window.size(), at, starts))
             return true;
     }
     return false;
@@ -426,6 +377,8 @@ std::vector<char> PinyinIndex::matches(const std::vector<OrderedJson>& records,
     const std::size_t first_row = static_cast<std::size_t>(first - 'a');
     Starts starts;
     starts.query = &query;
+    // A match spans no more characters than the search has units; the filters read two.
+    starts.count = std::max<std::size_t>(query.size(), 2);
     start_keys(query, starts);
     if (letter_bit(query.front().letter) != 0) {
         starts.first_letters = letter_bit(query.front().letter);
@@ -446,6 +399,7 @@ std::vector<char> PinyinIndex::matches(const std::vector<OrderedJson>& records,
     struct Slot {
         std::size_t record = 0;
         std::size_t key = 0;  // the first place a match may start
+        bool first = false;  // the record's first such place
         RecordCursor cursor;
     };
     constexpr std::size_t STEP = 4;  // records found between two steps of one record's fetch
@@ -460,7 +414,7 @@ std::vector<char> PinyinIndex::matches(const std::vector<OrderedJson>& records,
                 continue;
             if (second != ALL_LETTERS && (_pairs[i][first_row] & second) == 0)
                 continue;
-            const std::size_t at = _next_start(_starts[i], _starts[i + 1], starts);
+            std::size_t at = _next_start(_starts[i], _starts[i + 1], starts);
             if (at == NONE)
                 continue;
             if (literal && _starts[i + 1] - at > query.size()
@@ -468,12 +422,20 @@ std::vector<char> PinyinIndex::matches(const std::vector<OrderedJson>& records,
                 found[i] = 1;
                 continue;
             }
+            const int known = _recall(i, at, starts);
+            if (known == 1) {
+                found[i] = 1;
+                continue;
+            }
+            if (known == 0 && (at = _next_start(at + 1, _starts[i + 1], starts)) == NONE)
+                continue;
             Slot& slot = slots[to_read % slots.size()];
             slot.record = i;
             slot.key = at;
+            slot.first = known < 0;
             slot.cursor = RecordCursor(records[i]);
             std::size_t run = 0;
-            const std::size_t header = _run_header(_starts[i], at, run);
+            const std::size_t header = run_header(_keys, _starts[i], at, run);
             slot.cursor.start_run(run, header & 1, header >> 1);
             ++to_read;
             ++next;
@@ -491,7 +453,7 @@ std::vector<char> PinyinIndex::matches(const std::vector<OrderedJson>& records,
         Slot& slot = slots[read % slots.size()];
         while (!slot.cursor.fetched())
             slot.cursor.fetch();
-        found[slot.record] = _scan(slot.cursor, _starts[slot.record], slot.key, _starts[slot.record + 1], starts);
+        found[slot.record] = _scan(slot.record, slot.cursor, slot.key, slot.first, starts);
     }
     return found;
 }

@@ -8,6 +8,7 @@
 
 #include "library/byte_scan.h"
 #include "library/json_writer.h"
+#include "library/pinyin_memo.h"
 #include "library/record_text.h"
 
 namespace nimbrel {
@@ -32,8 +33,9 @@ namespace nimbrel {
 // A search jumps with a vector scan between the keys that can start a match. Where the keys
 // themselves spell a search of letters, that is a match; elsewhere the search goes back to the
 // run's header and reads the characters from the record's text (RecordCursor), fetched from
-// memory a few records ahead. Built on first use and kept in step with the store like
-// SearchIndex: a record's headers are made afresh whenever it changes.
+// memory a few records ahead, and keeps those read at each record's first such place for the
+// next search (PinyinMemo, a few bytes a record). Built on first use and kept in step with the
+// store like SearchIndex: a record's headers are made afresh whenever it changes.
 class PinyinIndex {
 public:
     void reset();
@@ -74,9 +76,6 @@ private:
     void _ensure(const std::vector<OrderedJson>& records);
     void _record_keys(const OrderedJson& record);
     void _splice(std::size_t at, std::size_t old_size);
-    // The header of the run that holds key `key` (the record's keys begin at `first`): the
-    // run's field and offset; `begin` receives the key the run begins at.
-    std::size_t _run_header(std::size_t first, std::size_t key, std::size_t& begin) const;
     // Reads into _window up to `count` characters of the record's text from the one of key
     // `key` (the record's keys begin at `first`), within its run; false when there are none.
     bool _read(RecordCursor& cursor, std::size_t first, std::size_t key, std::size_t count);
@@ -84,6 +83,7 @@ private:
     // vector test, maybe wider), and the second is one of `next` (an exact test).
     struct Starts {
         const std::vector<Unit>* query = nullptr;
+        std::size_t count = 0;  // the characters read for a try
         ByteChoice keys[4];
         int key_count = 0;
         std::array<bool, 256> next{};
@@ -97,9 +97,13 @@ private:
     // The first key from `at` on, before the record's `end`, where a match may start as far as
     // the keys tell, or NONE.
     std::size_t _next_start(std::size_t at, std::size_t end, const Starts& starts) const;
-    // Whether the record of the cursor, whose keys are [from, end), has a match starting at a key
-    // from `at` on; `at` is one where a match may start (or NONE).
-    bool _scan(RecordCursor& cursor, std::size_t from, std::size_t at, std::size_t end, const Starts& starts);
+    // Whether record `record` has a match starting at a key from `at` on (one where a match
+    // may start, or NONE), read with `cursor`; `remember`: what is read at `at` goes to _memo.
+    bool _scan(std::size_t record, RecordCursor& cursor, std::size_t at, bool remember, const Starts& starts);
+    // Whether the `size` characters `text` at key `at` begin a match.
+    bool _fits(const Unit* text, std::size_t size, std::size_t at, const Starts& starts) const;
+    // Whether a match begins at key `at` of record `record` as _memo tells: 1 or 0, else -1.
+    int _recall(std::size_t record, std::size_t at, const Starts& starts) const;
     // Whether the `size` characters of a run from `text` begin with a match of the search from
     // unit `q`; a match must spell at least one Chinese character in pinyin (`spelled`: one did
     // so far), or it is no pinyin match.
@@ -116,6 +120,7 @@ private:
     Pairs _scratch_pairs{};
     // The characters of the text a search tries a match at.
     std::vector<Unit> _window;
+    PinyinMemo _memo;
 };
 
 }  // namespace nimbrel

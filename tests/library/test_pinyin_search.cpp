@@ -191,6 +191,24 @@ private Q_SLOTS:
         }
     }
 
+    // A search repeated answers for the texts as they are now: what it read before of a prompt
+    // is forgotten when the prompt changes, and stays with it when others come before it or go.
+    void repeated_search_follows_changes()
+    {
+        Store store(true);
+        QCOMPARE(store.search("fanyi"), QStringList({"翻译助手"}));
+        const std::string id = store.data->add_prompt("翻阅", "c", "")["id"];
+        QCOMPARE(store.search("fanyi"), QStringList({"翻译助手"}));
+        QVERIFY(store.data->edit_prompt(id, "翻译", "c", "", {}));
+        QCOMPARE(store.search("fanyi"), QStringList({"翻译", "翻译助手"}));
+        store.data->add_prompt("翻阅", "c", "");
+        QCOMPARE(store.search("fanyi"), QStringList({"翻译", "翻译助手"}));
+        QVERIFY(store.data->edit_prompt(id, "翻阅", "c", "", {}));
+        QCOMPARE(store.search("fanyi"), QStringList({"翻译助手"}));
+        store.data->delete_prompt("AI写作");
+        QCOMPARE(store.search("fanyi"), QStringList({"翻译助手"}));
+    }
+
     // A file written by another tool may hold a prompt's members in any order.
     void reads_fields_in_any_member_order()
     {
