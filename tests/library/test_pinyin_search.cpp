@@ -126,6 +126,106 @@ private Q_SLOTS:
         QCOMPARE(store.search("rj"), QStringList({"日记"}));
     }
 
+    // The characters of a match are read back from the record's text, from where the index has
+    // their run begin (initials alone are often spelled by the index's keys without reading):
+    // runs at either end of a field and in both fields, beside characters of four bytes and
+    // bytes that are no UTF-8, found alike whether the index met the record when it was built,
+    // when it was added or changed, or after an earlier record was erased.
+    void reads_runs_in_place_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("found");
+        QTest::addRow("a run at the start of the name") << QByteArray("笔记, notes") << QByteArray("x") << "biji" << true;
+        QTest::addRow("a run at the end of the name") << QByteArray("notes: 笔记") << QByteArray("x") << "biji" << true;
+        QTest::addRow("a run at the start of the content") << QByteArray("x") << QByteArray("笔记。notes") << "bji" << true;
+        QTest::addRow("a run at the end of the content") << QByteArray("x") << QByteArray("notes 笔记") << "bij" << true;
+        QTest::addRow("a run in the name, one in the content: the name's")
+            << QByteArray("日记 a") << QByteArray("b 笔记") << "riji" << true;
+        QTest::addRow("a run in the name, one in the content: the content's")
+            << QByteArray("日记 a") << QByteArray("b 笔记") << "biji" << true;
+        QTest::addRow("no match across the fields") << QByteArray("a 笔") << QByteArray("记 b") << "bj" << false;
+        QTest::addRow("after a character of four bytes") << QByteArray("😀笔记") << QByteArray("x") << "bij" << true;
+        QTest::addRow("before a character of four bytes") << QByteArray("x") << QByteArray("a笔记😀") << "abiji" << true;
+        QTest::addRow("a character of four bytes ends a run") << QByteArray("笔😀记") << QByteArray("x") << "bj" << false;
+        QTest::addRow("capitals inside a run") << QByteArray("x") << QByteArray("用Python写") << "yongpythonx" << true;
+        QTest::addRow("a capital beside a Chinese character") << QByteArray("F译") << QByteArray("x") << "fy" << true;
+        QTest::addRow("a capital beside a Chinese character, spelled out") << QByteArray("F译") << QByteArray("x") << "fyi" << true;
+        QTest::addRow("a Chinese character beside a capital") << QByteArray("翻Y") << QByteArray("x") << "fany" << true;
+        QTest::addRow("digits inside a run") << QByteArray("x") << QByteArray("第3号") << "di3hao" << true;
+        QTest::addRow("a character with readings of two letters") << QByteArray("银行") << QByteArray("x") << "yh" << true;
+        QTest::addRow("a byte that is no UTF-8 before a run") << QByteArray("\xff笔记") << QByteArray("x") << "biji" << true;
+        QTest::addRow("a byte that is no UTF-8 after a run") << QByteArray("x") << QByteArray("笔记\xfe") << "biji" << true;
+        QTest::addRow("a byte that is no UTF-8 ends a run") << QByteArray("笔\xff记") << QByteArray("x") << "bj" << false;
+        QTest::addRow("a cut sequence before a run") << QByteArray("\xe7\xbf译文") << QByteArray("x") << "yiwen" << true;
+        QTest::addRow("a cut sequence ends a run") << QByteArray("笔\xe8\xae") << QByteArray("x") << "bj" << false;
+        QTest::addRow("a cut sequence ends the text") << QByteArray("x") << QByteArray("记笔\xe8") << "jbj" << false;
+    }
+    void reads_runs_in_place()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, search);
+        QFETCH(bool, found);
+        enum class Way { Built, Added, Changed, EarlierErased };
+        for (const Way way : {Way::Built, Way::Added, Way::Changed, Way::EarlierErased}) {
+            Store store(true);
+            if (way != Way::Built)
+                QCOMPARE(store.search("fy"), QStringList({"翻译助手"}));  // the index is built
+            if (way == Way::Changed) {
+                const std::string id = store.data->add_prompt("占位", "c", "")["id"];
+                QVERIFY(store.data->edit_prompt(id, name.toStdString(), "c", content.toStdString(), {}));
+            } else {
+                store.data->add_prompt(name.toStdString(), "c", content.toStdString());
+            }
+            // A newer record before it in the list, known to the index, then erased: the keys of
+            // the record move.
+            if (way == Way::EarlierErased) {
+                const std::string id = store.data->add_prompt("新的笔记", "c", "")["id"];
+                QCOMPARE(store.search("xdbj"), QStringList({"新的笔记"}));
+                store.data->delete_prompt(id);
+            }
+            QCOMPARE(store.search(search).contains(QString::fromStdString(name.toStdString())), found);
+            QCOMPARE(store.search("zlzd"), QStringList({"银行流水"}));
+        }
+    }
+
+    // A search repeated answers for the texts as they are now: what it read before of a prompt
+    // is forgotten when the prompt changes, and stays with it when others come before it or go.
+    void repeated_search_follows_changes()
+    {
+        Store store(true);
+        QCOMPARE(store.search("fanyi"), QStringList({"翻译助手"}));
+        const std::string id = store.data->add_prompt("翻阅", "c", "")["id"];
+        QCOMPARE(store.search("fanyi"), QStringList({"翻译助手"}));
+        QVERIFY(store.data->edit_prompt(id, "翻译", "c", "", {}));
+        QCOMPARE(store.search("fanyi"), QStringList({"翻译", "翻译助手"}));
+        store.data->add_prompt("翻阅", "c", "");
+        QCOMPARE(store.search("fanyi"), QStringList({"翻译", "翻译助手"}));
+        QVERIFY(store.data->edit_prompt(id, "翻阅", "c", "", {}));
+        QCOMPARE(store.search("fanyi"), QStringList({"翻译助手"}));
+        store.data->delete_prompt("AI写作");
+        QCOMPARE(store.search("fanyi"), QStringList({"翻译助手"}));
+    }
+
+    // A file written by another tool may hold a prompt's members in any order.
+    void reads_fields_in_any_member_order()
+    {
+        QTemporaryDir dir;
+        QFile out(dir.filePath(QStringLiteral("data.json")));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(R"({"categories": ["c"], "prompts": [{"content": "写笔记", "created_at": 1, "use_count": 0,
+                      "tags": [], "category": "c", "name": "日记本", "id": "a"}]})");
+        out.close();
+        DataManager data(out.fileName().toStdString());
+        for (const char* search : {"xiebj", "rijib"}) {
+            const auto found = data.get_prompts(std::nullopt, search);
+            QCOMPARE(found.size(), std::size_t(1));
+            QCOMPARE(std::string((*found.front())["id"]), std::string("a"));
+        }
+    }
+
     // After any run of changes, pinyin search answers as an index built afresh from the file.
     void index_matches_a_fresh_one_after_any_operation()
     {
