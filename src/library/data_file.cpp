@@ -41,13 +41,13 @@ bool is_number_text(std::string_view text)
     return !text.empty() && text.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
 }
 
-// Text goes to the file in pieces of about a sixteenth of it, from 64 KiB to 1 MiB, so a save of
-// any library holds little of it in memory; the piece is kept for the next save.
+// Text goes to the file in pieces of about a 32nd of it, from 32 KiB to 512 KiB, so a save of any
+// library holds little of it in memory; the piece is kept for the next save.
 std::size_t piece_size(std::uint64_t file_size)
 {
-    constexpr std::uint64_t SMALLEST = 64 * 1024;
-    constexpr std::uint64_t LARGEST = 1024 * 1024;
-    return static_cast<std::size_t>(std::clamp(file_size / 16, SMALLEST, LARGEST));
+    constexpr std::uint64_t SMALLEST = 32 * 1024;
+    constexpr std::uint64_t LARGEST = 512 * 1024;
+    return static_cast<std::size_t>(std::clamp(file_size / 32, SMALLEST, LARGEST));
 }
 
 // A file replaced atomically: written to a temporary file beside it, renamed into place by
@@ -244,6 +244,9 @@ void DataFile::write(const std::vector<std::string>& categories,
     std::string& text = _piece;
     text.clear();
     Outgoing out{file, text, piece_size(_last_size)};
+    // A piece is sent once it is full, with the record that filled it: room for that record
+    // too, or the string would double.
+    text.reserve(out.piece + out.piece / 4);
     text += '{';
     append_json_line_break(text, 1);
     text += "\"categories\": ";
