@@ -115,6 +115,32 @@ bool folded_byte(const ByteChoice& choice, FoldedByte& out)
     return false;
 }
 
+// The end of a scan 32 positions a step, `hits(at)` giving the matches among at[0 .. 31] one bit
+// each: whole steps from `p` while they fit, then one step that ends at `last`, over positions
+// already passed (none of which matched), when the range from `from` is that long. Otherwise
+// `scanned` is false and the positions from the one returned are left to the caller.
+template <typename Hits>
+__attribute__((target("avx2"), always_inline)) inline const char* finish_scan(const char* from, const char* p,
+                                                                             const char* last, const Hits& hits,
+                                                                             bool& scanned)
+{
+    scanned = true;
+    while (last - p >= 31) {
+        if (const unsigned mask = hits(p))
+            return p + __builtin_ctz(mask);
+        p += 32;
+    }
+    if (p > last)
+        return nullptr;
+    if (p - from >= 32 - (last - p + 1)) {
+        const char* start = last - 31;
+        const unsigned mask = hits(start);
+        return mask ? start + __builtin_ctz(mask) : nullptr;
+    }
+    scanned = false;
+    return p;
+}
+
 // Two single bytes or letters in either case, the text search's case: the tests stay in
 // registers.
 struct PairVectors {
@@ -154,21 +180,12 @@ __attribute__((target("avx2"))) inline const char* scan_pair_avx2(const char* co
         }
         p += 64;
     }
-    if (last - p >= 31) {
-        if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(pair_hits(p, v))))
-            return p + __builtin_ctz(mask);
-        p += 32;
-    }
-    if (p > last)
-        return nullptr;
-    // The last positions: one more step that ends at `last`, over positions already passed
-    // (none of which matched) where the range allows it.
-    if (p - from >= 32 - (last - p + 1)) {
-        const char* start = last - 31;
-        const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(pair_hits(start, v)));
-        return mask ? start + __builtin_ctz(mask) : nullptr;
-    }
-    return find_run_sse2(p, last, choices, 2);
+    const auto hits = [&v](const char* at) __attribute__((target("avx2"))) {
+        return static_cast<unsigned>(_mm256_movemask_epi8(pair_hits(at, v)));
+    };
+    bool scanned = false;
+    const char* found = finish_scan(from, p, last, hits, scanned);
+    return scanned ? found : find_run_sse2(found, last, choices, 2);
 }
 
 __attribute__((target("avx2"))) const char* find_byte_pair_avx2(const char* const from, const char* last,
@@ -224,21 +241,9 @@ __attribute__((target("avx2"))) const char* find_run_avx2(const char* const from
         }
         return static_cast<unsigned>(_mm256_movemask_epi8(hit));
     };
-    while (last - p >= 31) {
-        if (const unsigned mask = hits(p))
-            return p + __builtin_ctz(mask);
-        p += 32;
-    }
-    if (p > last)
-        return nullptr;
-    // The last positions: one more step that ends at `last`, over positions already passed
-    // (none of which matched) where the range allows it.
-    if (p - from >= 32 - (last - p + 1)) {
-        const char* start = last - 31;
-        const unsigned mask = hits(start);
-        return mask ? start + __builtin_ctz(mask) : nullptr;
-    }
-    return find_run_sse2(p, last, choices, count);
+    bool scanned = false;
+    const char* found = finish_scan(from, p, last, hits, scanned);
+    return scanned ? found : find_run_sse2(found, last, choices, count);
 }
 
 __attribute__((target("avx2"))) const char* find_run_avx2(const char* p, const char* last,
