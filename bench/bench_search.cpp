@@ -28,6 +28,21 @@ void BM_Search(benchmark::State& state, const char* needle)
     state.counters["found"] = double(found);
 }
 
+// Two pinyin searches in turn, so that neither finds the characters the other read at each
+// record (which a search keeps for the next one, as when a search is typed a letter at a time):
+// the cost of reading the records' text afresh.
+void BM_PinyinInTurn(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    auto store = open_copy(size, "search_in_turn");
+    const char* const needles[] = {"fanyi", "zhongwen"};
+    std::size_t turn = 0;
+    std::size_t found = store->get_prompts(std::nullopt, needles[1]).size();  // the index is made
+    for (auto _ : state)
+        benchmark::DoNotOptimize(found = store->get_prompts(std::nullopt, needles[turn++ % 2]).size());
+    state.counters["found"] = double(found);
+}
+
 // The physical limit of a search: one memchr over all the searched text, for a byte it lacks.
 void BM_ScanLimit(benchmark::State& state)
 {
@@ -99,6 +114,7 @@ BENCHMARK_CAPTURE(BM_Search, nearly_all, "the")->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Search, pinyin_initials, "fy")->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Search, pinyin_syllables, "fanyi")->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Search, pinyin_no_match, "qxzw")->Apply(sizes);
+BENCHMARK(BM_PinyinInTurn)->Apply(sizes);
 BENCHMARK(BM_ScanLimit)->Apply(sizes);
 BENCHMARK(BM_SearchAfterSave)->Apply(sizes);
 BENCHMARK(BM_FirstSearch)->Apply(sizes)->Iterations(3);
@@ -119,6 +135,7 @@ void print_goals(const std::map<std::string, double>& seconds)
         {"BM_Search/pinyin_initials", "pinyin search \"fy\"", 5},
         {"BM_Search/pinyin_syllables", "pinyin search \"fanyi\"", 5},
         {"BM_Search/pinyin_no_match", "pinyin search \"qxzw\" (no match)", 5},
+        {"BM_PinyinInTurn", "pinyin searches \"fanyi\" and \"zhongwen\" in turn (nothing kept from the last)", 5},
     };
     std::printf("\nGoals:\n");
     for (const int size : bench::SIZES) {
