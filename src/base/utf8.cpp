@@ -76,6 +76,11 @@ char32_t decode_utf8(std::string_view text, std::size_t at, std::size_t& length)
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length > text.size() - at) {
+        // A sequence cut off by the end of the text: never read past it.
+        length = 1;
+        return U'\uFFFD';
+    }
     char32_t code = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k)
         code = (code << 6) | (byte(at + k) & 0x3F);

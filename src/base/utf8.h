@@ -13,7 +13,8 @@ std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* en
 // Whether the whole text is valid UTF-8. Fast on ASCII runs and on Chinese text.
 bool is_valid_utf8(std::string_view text);
 
-// The code point of the valid sequence at `at`; `length` receives its size in bytes.
+// The code point of the valid sequence at `at`; `length` receives its size in bytes. A sequence
+// cut off by the end of the text reads as U+FFFD, one byte long.
 char32_t decode_utf8(std::string_view text, std::size_t at, std::size_t& length);
 
 // The code points of UTF-8 text; each byte that starts no valid sequence becomes U+FFFD.

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <string>
+
 #include "base/utf8.h"
 
 class TestUtf8 : public QObject {
@@ -50,6 +52,17 @@ private Q_SLOTS:
             at += length;
         }
         QCOMPARE(at, text.size());
+    }
+
+    // A sequence cut off by the end of the text (a prompt may hold one) is never read past.
+    void cut_sequence_at_the_end()
+    {
+        for (const std::string tail : {"\xC3", "\xE4\xB8", "\xF0\x9F\x98"}) {
+            const std::string text = std::string(40, 'x') + tail;  // on the heap
+            std::size_t length = 0;
+            QCOMPARE(nimbrel::decode_utf8(text, 40, length), U'\uFFFD');
+            QCOMPARE(length, std::size_t(1));
+        }
     }
 
     // Code points and back: invalid bytes become U+FFFD one by one, as do code points that
