@@ -40,20 +40,30 @@ const char* find_run_plain(const char* from, const char* last, const ByteChoice*
 
 namespace {
 
-// mark_texts_with_pair through find_run, one text at a time.
-void mark_texts_plain(const std::string_view* texts, std::size_t count, char* marks, const PairSearch& search)
+// mark_texts_with_pair, with `scan(p, last)` finding the pair's next place.
+template <typename Scan>
+__attribute__((always_inline)) inline void mark_each_text(const std::string_view* texts, std::size_t count,
+                                                          char* marks, const PairSearch& search, const Scan& scan)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view text = texts[i];
         if (marks[i] || text.size() < search.length)
             continue;
         const char* const last = text.data() + (text.size() - search.length) + search.anchor;
-        for (const char* p = text.data() + search.anchor; (p = find_pair(p, last, search.first, search.second)) != nullptr; ++p)
+        for (const char* p = text.data() + search.anchor; (p = scan(p, last)) != nullptr; ++p)
             if (search.confirm(p - search.anchor, search.context)) {
                 marks[i] = 1;
                 break;
             }
     }
+}
+
+// mark_texts_with_pair through find_run, one text at a time.
+void mark_texts_plain(const std::string_view* texts, std::size_t count, char* marks, const PairSearch& search)
+{
+    mark_each_text(texts, count, marks, search, [&search](const char* p, const char* last) {
+        return find_pair(p, last, search.first, search.second);
+    });
 }
 
 }  // namespace
@@ -200,17 +210,10 @@ __attribute__((target("avx2"))) void mark_texts_avx2(const std::string_view* tex
 {
     const PairVectors v = pair_vectors(folded);
     const ByteChoice choices[2] = {search.first, search.second};
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view text = texts[i];
-        if (marks[i] || text.size() < search.length)
-            continue;
-        const char* const last = text.data() + (text.size() - search.length) + search.anchor;
-        for (const char* p = text.data() + search.anchor; (p = scan_pair_avx2(p, last, choices, v)) != nullptr; ++p)
-            if (search.confirm(p - search.anchor, search.context)) {
-                marks[i] = 1;
-                break;
-            }
-    }
+    mark_each_text(texts, count, marks, search,
+                   [&v, &choices](const char* p, const char* last) __attribute__((target("avx2"))) {
+                       return scan_pair_avx2(p, last, choices, v);
+                   });
 }
 
 // Runs of `count` choices of at most `width` bytes each (or any byte), every test in registers:

@@ -62,12 +62,6 @@ bool PinyinIndex::parse(std::string_view lower_needle, std::vector<Unit>& units)
     return usable && latin && units.size() <= MAX_UNITS;
 }
 
-bool PinyinIndex::is_pinyin_search(std::string_view lower_needle)
-{
-    std::vector<Unit> units;
-    return parse(lower_needle, units);
-}
-
 void PinyinIndex::reset()
 {
     _built = false;

@@ -43,10 +43,6 @@ public:
     void changed(const std::vector<OrderedJson>& records, std::size_t at);
     void erased(std::size_t at);
 
-    // Whether `lower_needle` (lower-cased) is a search that pinyin can answer: Latin letters,
-    // digits, spaces and Chinese characters with at least one Latin letter.
-    static bool is_pinyin_search(std::string_view lower_needle);
-
     // For each record not marked in `skip`, whether its name or content matches `lower_needle`
     // by pinyin. All zero when the needle is no pinyin search. `skip` marks the records that
     // contain `lower_needle` (in their name, content or a tag): when it covers every record,

@@ -69,18 +69,21 @@ std::string ascii_lower(std::string_view text)
     return out;
 }
 
+std::string qt_lower(std::string_view text)
+{
+    return nimbrel::to_qstring(text).toLower().toUtf8().toStdString();
+}
+
 }  // namespace
 
 std::string lower_utf8(std::string_view text)
 {
-    if (first_beyond_ascii_case(text) == std::string_view::npos)
-        return ascii_lower(text);
-    return nimbrel::to_qstring(text).toLower().toUtf8().toStdString();
+    return first_beyond_ascii_case(text) == std::string_view::npos ? ascii_lower(text) : qt_lower(text);
 }
 
 bool lower_case_is_ascii(std::string_view text)
 {
-    return first_beyond_ascii_case(text) == std::string_view::npos || lower_utf8(text) == ascii_lower(text);
+    return first_beyond_ascii_case(text) == std::string_view::npos || qt_lower(text) == ascii_lower(text);
 }
 
 namespace {
