@@ -73,32 +73,49 @@ class Lightning:
         away = [panel, (tx - 40, ty - 60, tw + 80, th + 120)]
         samples = [(x, y) for x in range(20, d.width, 37) for y in range(20, d.height - 40, 29)
                    if not any(ax <= x < ax + aw and ay <= y < ay + ah for ax, ay, aw, ah in away)]
-        with self.sound.recording() as recording:
-            # Frames are taken from before the click on: the flash can be over before a click
-            # made by another process has even returned.
-            frames = []
-            start = time.monotonic()
-
-            def grab_frames():
-                while time.monotonic() - start < 0.8:
-                    frames.append((time.monotonic() - start, self.grabber.grab()))
-
-            grabbing = threading.Thread(target=grab_frames)
-            grabbing.start()
-            d.click(*copy_button(panel, 0))
-            grabbing.join()
-            self.assertTrue(wait_until(lambda: self.target.text() == CONTENT, timeout=5),
-                            repr(self.target.text()))
-            time.sleep(1.0)
-        before.save(self.name("before"))
 
         def changed(frame):
             return sum(1 for p in samples if differs(frame.pixel(*p), before.pixel(*p)))
 
-        counts = [(changed(frame), t, frame) for t, frame in frames]
-        best = max(counts, key=lambda c: c[0])
+        with self.sound.recording() as recording:
+            # Frames are taken from before the click until the paste has landed and the flash had
+            # time to end: the flash can be over before a click made by another process has even
+            # returned, and on a busy machine it can come late. Only the frame that differs most
+            # from the desktop before is kept (and the first, for the panel).
+            first = []
+            best = [(-1, 0.0, None)]
+            frames = [0]
+            stop = threading.Event()
+            start = time.monotonic()
+
+            def grab_frames():
+                while not stop.is_set() and time.monotonic() - start < 10:
+                    t = time.monotonic() - start
+                    frame = self.grabber.grab()
+                    frames[0] += 1
+                    if not first:
+                        first.append(frame)
+                    count = changed(frame)
+                    if count > best[0][0]:
+                        best[0] = (count, t, frame)
+
+            grabbing = threading.Thread(target=grab_frames)
+            grabbing.start()
+            try:
+                d.click(*copy_button(panel, 0))
+                pasted = wait_until(lambda: self.target.text() == CONTENT, timeout=5)
+                time.sleep(0.6)
+            finally:
+                stop.set()
+                grabbing.join()
+            self.assertTrue(pasted, repr(self.target.text()))
+            time.sleep(0.4)
+        before.save(self.name("before"))
+
+        best = best[0]
         best[2].save(self.name("flash"))
-        self.assertGreater(best[0], 0, "no flash was seen")
+        self.assertGreater(best[0], 0, "no flash was seen in %d frames over %.1f s"
+                           % (frames[0], time.monotonic() - start))
         flash = best[2]
         blacks = [p for p in samples if max(flash.pixel(*p)) < 30]
         self.assertEqual(blacks, [], "the flash painted the desktop black")
@@ -114,7 +131,7 @@ class Lightning:
             self.assertEqual(darker, [], "the flash darkened the desktop")
         # The panel is still up under the flash (it hides at 300 ms).
         cx, cy = panel[0] + panel[2] // 2, panel[1] + 30
-        self.assertGreater(min(frames[0][1].pixel(cx, cy)), 150, "the panel was gone at once")
+        self.assertGreater(min(first[0].pixel(cx, cy)), 150, "the panel was gone at once")
         self.assertTrue(nim.wait_panel(visible=False), "the panel did not hide")
         self.assertGreater(recording.peak(), 1000, "no thunder reached the sound server")
         self.assertEqual(nim.error_log(), "")
