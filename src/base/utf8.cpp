@@ -17,6 +17,14 @@ bool plain_three_byte_sequence(const unsigned char* p, const unsigned char* end)
            && (p[2] & 0xC0) == 0x80;
 }
 
+// The length of the valid sequence at `at`, or 0, trying the common three-byte form first.
+std::size_t checked_length(std::string_view text, std::size_t at)
+{
+    const auto* const p = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    const auto* const end = reinterpret_cast<const unsigned char*>(text.data()) + text.size();
+    return plain_three_byte_sequence(p, end) ? 3 : utf8_sequence_length(p, end);
+}
+
 }  // namespace
 
 std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end)
@@ -87,21 +95,33 @@ char32_t decode_utf8(std::string_view text, std::size_t at, std::size_t& length)
     return code;
 }
 
+char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& length)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    length = 1;
+    if (lead < 0x80)
+        return lead;
+    if (checked_length(text, at) == 0)
+        return U'\uFFFD';
+    return decode_utf8(text, at, length);
+}
+
+std::size_t char_length(std::string_view text, std::size_t at)
+{
+    if (static_cast<unsigned char>(text[at]) < 0x80)
+        return 1;
+    const std::size_t length = checked_length(text, at);
+    return length == 0 ? 1 : length;
+}
+
 std::u32string utf8_decode(std::string_view text)
 {
     std::u32string out;
     out.reserve(text.size());
-    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* const end = begin + text.size();
     std::size_t at = 0;
     while (at < text.size()) {
-        if (utf8_sequence_length(begin + at, end) == 0) {
-            out.push_back(U'\uFFFD');
-            ++at;
-            continue;
-        }
         std::size_t length = 0;
-        out.push_back(decode_utf8(text, at, length));
+        out.push_back(code_point_at(text, at, length));
         at += length;
     }
     return out;

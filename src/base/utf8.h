@@ -17,6 +17,13 @@ bool is_valid_utf8(std::string_view text);
 // cut off by the end of the text reads as U+FFFD, one byte long.
 char32_t decode_utf8(std::string_view text, std::size_t at, std::size_t& length);
 
+// The code point at `at` of any text: a byte that starts no valid sequence reads as U+FFFD,
+// one byte long.
+char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& length);
+
+// The length of the character at `at`, as code_point_at() reads it.
+std::size_t char_length(std::string_view text, std::size_t at);
+
 // The code points of UTF-8 text; each byte that starts no valid sequence becomes U+FFFD.
 std::u32string utf8_decode(std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "library/byte_scan.h"
 #include "library/pinyin_keys.h"
 #include "library/pinyin_table.h"

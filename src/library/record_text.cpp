@@ -9,17 +9,6 @@ namespace nimbrel {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at `at`, or 0: the common three-byte form (which holds
-// every Chinese character) tested here, the others by utf8_sequence_length().
-std::size_t sequence_length(std::string_view text, std::size_t at)
-{
-    const auto* const p = reinterpret_cast<const unsigned char*>(text.data()) + at;
-    if (p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED && text.size() - at >= 3 && (p[1] & 0xC0) == 0x80
-        && (p[2] & 0xC0) == 0x80)
-        return 3;
-    return utf8_sequence_length(p, reinterpret_cast<const unsigned char*>(text.data()) + text.size());
-}
-
 // The fields, and where among a record's members Nimbrel writes them.
 constexpr std::string_view FIELDS[2] = {"name", "content"};
 constexpr std::size_t USUAL_PLACE[2] = {1, 3};
@@ -52,25 +41,6 @@ const std::string* text_member(const OrderedJson& record, std::size_t f)
 }
 
 }  // namespace
-
-char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& length)
-{
-    const auto lead = static_cast<unsigned char>(text[at]);
-    length = 1;
-    if (lead < 0x80)
-        return lead;
-    if (sequence_length(text, at) == 0)
-        return U'\uFFFD';
-    return decode_utf8(text, at, length);
-}
-
-std::size_t char_length(std::string_view text, std::size_t at)
-{
-    if (static_cast<unsigned char>(text[at]) < 0x80)
-        return 1;
-    const std::size_t length = sequence_length(text, at);
-    return length == 0 ? 1 : length;
-}
 
 const std::string* RecordCursor::_field(std::size_t f)
 {

@@ -8,12 +8,6 @@
 
 namespace nimbrel {
 
-// The code point at `at` of UTF-8 text; a byte that starts no valid sequence reads as U+FFFD,
-// one byte long.
-char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& length);
-// The length of the character at `at`, as code_point_at() reads it.
-std::size_t char_length(std::string_view text, std::size_t at);
-
 // A place in the name (field 0) or the content (field 1) of one prompt record, looked up through
 // the record each time a search needs it (the index that gives the places holds no pointer
 // into the records). A record's text lies several dependent loads away: its member list, the
