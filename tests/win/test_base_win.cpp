@@ -1,5 +1,5 @@
 // The ground on Windows: the error log's records and CR LF line breaks, the crash capture in a
-// child process that really faults, and paths with Chinese letters.
+// child process that really faults, paths with Chinese letters, and the start with the session.
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <doctest.h>
 
@@ -16,6 +16,7 @@
 #include "base/exception_description.h"
 #include "base/safe_run.h"
 #include "base/wide_text.h"
+#include "platform/autostart.h"
 #include "platform/executable_path.h"
 #include "win_test_support.h"
 
@@ -190,6 +191,39 @@ TEST_CASE("the program finds its own path in a folder with Chinese letters")
     const auto out = dir.path() / L"路径.txt";
     CHECK(run_child(copy, L"exe-path", out.wstring()) == 0);
     CHECK(nimbrel::test::read_file(out) == nimbrel::from_wide(copy));
+}
+
+TEST_CASE("starting with the session is the value Nimbrel under the user's Run key, quoted")
+{
+    const wchar_t* const run_key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::string program = "C:\\Program Files\\提示词 工具\\nimbrel.exe";
+    const auto autostart = nimbrel::platform::make_autostart(program);
+    auto stored = [&]() -> std::wstring {
+        wchar_t value[512];
+        DWORD size = sizeof value;
+        if (RegGetValueW(HKEY_CURRENT_USER, run_key, L"Nimbrel", RRF_RT_REG_SZ, nullptr, value, &size)
+            != ERROR_SUCCESS)
+            return L"(none)";
+        return value;
+    };
+
+    REQUIRE(autostart->set_enabled(false).empty());
+    CHECK_FALSE(autostart->enabled());
+    CHECK(stored() == L"(none)");
+
+    REQUIRE(autostart->set_enabled(true).empty());
+    CHECK(autostart->enabled());
+    // Quoted, so that the space in the folder does not cut the command.
+    CHECK(stored() == L"\"" + nimbrel::to_wide(program) + L"\"");
+    // Turned on again: still the one value.
+    CHECK(autostart->set_enabled(true).empty());
+    CHECK(stored() == L"\"" + nimbrel::to_wide(program) + L"\"");
+
+    REQUIRE(autostart->set_enabled(false).empty());
+    CHECK_FALSE(autostart->enabled());
+    CHECK(stored() == L"(none)");
+    // Turning off what is already off is no failure.
+    CHECK(autostart->set_enabled(false).empty());
 }
 
 TEST_CASE("a crash in a child process leaves one record")
