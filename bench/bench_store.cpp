@@ -1,6 +1,7 @@
 // The library store on libraries of realistic prompts: load, serialise, the atomic save against
 // a plain write+fsync of the same bytes, and use counting. After the Google Benchmark table it
-// runs reference_store.py (Python's json module on the same files) and prints the goal lines.
+// runs reference_store.py (Python's json module on the same files) and prints the goal lines; the
+// load is compared with json.loads in alternating rounds.
 //   bench_store [--write-data DIR] [benchmark flags]
 // With --write-data it only writes DIR/data_<n>.json for the reference script and exits.
 #include <benchmark/benchmark.h>
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,14 +158,10 @@ StoreMemory store_memory(int size)
     return memory;
 }
 
-// Runs the reference script and returns its figures: operation -> size -> seconds.
-DataManager::Json python_figures()
+// Runs the reference script with `arguments` and returns its output.
+std::string run_reference(const std::string& arguments)
 {
-    std::string command = "python3 '" NIMBREL_REFERENCE_SCRIPT "' '" + bench::scratch_path().toStdString() + "'";
-    for (const int size : bench::SIZES) {
-        library_file(size);
-        command += " " + std::to_string(size);
-    }
+    const std::string command = "python3 '" NIMBREL_REFERENCE_SCRIPT "' " + arguments;
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return {};
@@ -171,6 +170,18 @@ DataManager::Json python_figures()
     while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         output.append(buffer, n);
     ::pclose(pipe);
+    return output;
+}
+
+// Runs the reference script and returns its figures: operation -> size -> seconds.
+DataManager::Json python_figures()
+{
+    std::string arguments = "'" + bench::scratch_path().toStdString() + "'";
+    for (const int size : bench::SIZES) {
+        library_file(size);
+        arguments += " " + std::to_string(size);
+    }
+    const std::string output = run_reference(arguments);
     if (output.size() < 2)
         return {};
     const std::size_t last_line = output.rfind('\n', output.size() - 2);
@@ -180,6 +191,51 @@ DataManager::Json python_figures()
     } catch (...) {
         return {};
     }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The load against json.loads in alternating rounds, each the median of a few loads, so that a
+// change in the machine's load between the two halves of the benchmark does not decide the ratio:
+// the rounds' median ratio, with our and Python's times of that round.
+struct LoadComparison {
+    double ratio = 0;
+    double ours = 0;
+    double theirs = 0;
+};
+
+constexpr int LOAD_ROUNDS = 5;
+
+LoadComparison interleaved_load(int size)
+{
+    const int repeats = size >= 10000 ? 5 : 20;
+    const std::string path = library_file(size).toStdString();
+    std::vector<LoadComparison> rounds;
+    for (int round = 0; round < LOAD_ROUNDS; ++round) {
+        std::vector<double> times;
+        for (int i = 0; i < repeats; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            {
+                DataManager store(path);
+                benchmark::DoNotOptimize(store.prompts.data());
+            }
+            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        LoadComparison comparison;
+        comparison.ours = median(times);
+        comparison.theirs = std::atof(run_reference("--loads '" + path + "' " + std::to_string(repeats)).c_str());
+        if (comparison.theirs <= 0)
+            return {};
+        comparison.ratio = comparison.ours / comparison.theirs;
+        rounds.push_back(comparison);
+    }
+    std::sort(rounds.begin(), rounds.end(),
+              [](const LoadComparison& a, const LoadComparison& b) { return a.ratio < b.ratio; });
+    return rounds[rounds.size() / 2];
 }
 
 void print_goals(const std::map<std::string, double>& ours, const DataManager::Json& python)
@@ -205,13 +261,11 @@ void print_goals(const std::map<std::string, double>& ours, const DataManager::J
                          bench::format("%.1fx faster than json.dumps (%.2f ms against %.2f ms)", faster,
                                        serialise * 1e3, dumps * 1e3),
                          ">= 20x", faster >= 20);
-        const double load = get("BM_Load" + arg);
-        const double loads = reference("loads", size);
-        const double load_ratio = loads > 0 ? load / loads : 0;
+        const LoadComparison load = interleaved_load(size);
         bench::goal_line("load, " + prompts,
-                         bench::format("%.2fx json.loads' time (%.2f ms against %.2f ms)", load_ratio,
-                                       load * 1e3, loads * 1e3),
-                         "<= 0.5x", load > 0 && loads > 0 && load_ratio <= 0.5);
+                         bench::format("%.2fx json.loads' time (%.2f ms against %.2f ms; median of %d alternating rounds)",
+                                       load.ratio, load.ours * 1e3, load.theirs * 1e3, LOAD_ROUNDS),
+                         "<= 0.5x", load.ratio > 0 && load.ratio <= 0.5);
         const double use = get("BM_IncrementUse" + arg);
         const double plain = get("BM_WriteFsync" + arg);
         const double use_ratio = plain > 0 ? use / plain : 0;

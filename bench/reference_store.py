@@ -3,6 +3,8 @@
 
 Usage: reference_store.py DIR SIZE...   (reads DIR/data_SIZE.json, written by bench_store)
 Prints one line per size and, last, a JSON object with the median seconds per operation.
+       reference_store.py --loads FILE REPEATS
+Prints only the median seconds of json.loads on FILE: one round of an interleaved comparison.
 """
 import json
 import statistics
@@ -20,6 +22,11 @@ def median_seconds(action, repeats):
 
 
 def main():
+    if sys.argv[1] == "--loads":
+        with open(sys.argv[2], encoding="utf-8", newline="") as f:
+            text = f.read()
+        print(median_seconds(lambda: json.loads(text), int(sys.argv[3])))
+        return
     folder, sizes = sys.argv[1], sys.argv[2:]
     figures = {"loads": {}, "dumps": {}, "same_bytes": {}}
     for size in sizes:
