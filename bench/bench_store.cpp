@@ -25,6 +25,7 @@
 #include "library/data_manager.h"
 #include "library/json_reader.h"
 #include "library/json_writer.h"
+#include "bench_util.h"
 #include "goal_line.h"
 #include "recording_reporter.h"
 #include "sample_library.h"
@@ -191,12 +192,6 @@ DataManager::Json python_figures()
     } catch (...) {
         return {};
     }
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // The load against json.loads in alternating rounds, each the median of a few loads, so that a

@@ -2,7 +2,8 @@
 """Reference figures for the store benchmark: Python's json module on the same data files.
 
 Usage: reference_store.py DIR SIZE...   (reads DIR/data_SIZE.json, written by bench_store)
-Prints one line per size and, last, a JSON object with the median seconds per operation.
+Prints one line per size and, last, a JSON object with the median seconds of json.dumps (and
+whether its text is the same as Nimbrel's writer's).
        reference_store.py --loads FILE REPEATS
 Prints only the median seconds of json.loads on FILE: one round of an interleaved comparison.
 """
@@ -28,20 +29,18 @@ def main():
         print(median_seconds(lambda: json.loads(text), int(sys.argv[3])))
         return
     folder, sizes = sys.argv[1], sys.argv[2:]
-    figures = {"loads": {}, "dumps": {}, "same_bytes": {}}
+    figures = {"dumps": {}, "same_bytes": {}}
     for size in sizes:
         with open(f"{folder}/data_{size}.json", encoding="utf-8", newline="") as f:
             text = f.read()
         repeats = 5 if int(size) >= 10000 else 20
         data = json.loads(text)
-        loads = median_seconds(lambda: json.loads(text), repeats)
         dumps = median_seconds(lambda: json.dumps(data, indent=2, ensure_ascii=False), repeats)
         same = json.dumps(data, indent=2, ensure_ascii=False) == text
-        figures["loads"][size] = loads
         figures["dumps"][size] = dumps
         figures["same_bytes"][size] = same
         print(f"python {size:>6} prompts, {len(text.encode()) / 1e6:6.2f} MB: "
-              f"json.loads {loads * 1e3:8.2f} ms, json.dumps {dumps * 1e3:8.2f} ms, "
+              f"json.dumps {dumps * 1e3:8.2f} ms, "
               f"same bytes as Nimbrel's writer: {'yes' if same else 'NO'}")
     print(json.dumps(figures))
 

@@ -85,6 +85,7 @@ class Lightning:
             first = []
             best = [(-1, 0.0, None)]
             frames = [0]
+            watched = [0.0]
             stop = threading.Event()
             start = time.monotonic()
 
@@ -93,6 +94,7 @@ class Lightning:
                     t = time.monotonic() - start
                     frame = self.grabber.grab()
                     frames[0] += 1
+                    watched[0] = t
                     if not first:
                         first.append(frame)
                     count = changed(frame)
@@ -113,9 +115,10 @@ class Lightning:
         before.save(self.name("before"))
 
         best = best[0]
-        best[2].save(self.name("flash"))
+        if best[2] is not None:
+            best[2].save(self.name("flash"))
         self.assertGreater(best[0], 0, "no flash was seen in %d frames over %.1f s"
-                           % (frames[0], time.monotonic() - start))
+                           % (frames[0], watched[0]))
         flash = best[2]
         blacks = [p for p in samples if max(flash.pixel(*p)) < 30]
         self.assertEqual(blacks, [], "the flash painted the desktop black")
