@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "library/json_writer.h"
+#include "json/json.h"
 
 namespace bench {
 namespace {

@@ -9,9 +9,8 @@
 #include <string_view>
 
 #include "base/exception_description.h"
-#include "library/json_reader.h"
-#include "library/json_reader_paths.h"
-#include "library/json_writer.h"
+#include "json/json.h"
+#include "json/json_reader_paths.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "library/search_text.h"
+#include "search/search_text.h"
 
 namespace {
 

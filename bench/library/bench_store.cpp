@@ -23,8 +23,7 @@
 #include <vector>
 
 #include "library/data_manager.h"
-#include "library/json_reader.h"
-#include "library/json_writer.h"
+#include "json/json.h"
 #include "bench_util.h"
 #include "goal_line.h"
 #include "recording_reporter.h"

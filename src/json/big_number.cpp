@@ -1,4 +1,4 @@
-#include "library/big_number.h"
+#include "json/big_number.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "library/json_writer.h"
+#include "json/json.h"
 
 // Numbers of data.json as the library counts and sorts them. A hand-edited file may hold any
 // number, including integers beyond 64 bits (kept as their digits, see make_raw_number), so

@@ -1,9 +1,9 @@
-#include "library/json_reader.h"
+#include "json/json.h"
 
 #include <vector>
 
 #include "base/exception_description.h"
-#include "library/json_reader_paths.h"
+#include "json/json_reader_paths.h"
 
 namespace nimbrel {
 

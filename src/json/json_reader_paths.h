@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "library/json_reader.h"
+#include "json/json.h"
 
 // The two ways parse_json reads text; both take exactly the same language and give the same
 // value. parse_json uses the fast one where it was built and falls back on the portable one.

@@ -6,7 +6,7 @@
 
 #include "base/big_buffer.h"
 #include "base/exception_description.h"
-#include "library/json_reader_paths.h"
+#include "json/json_reader_paths.h"
 
 // simdjson's DOM parser picks the best kernel for the processor it runs on (AVX2, SSE4.2 or
 // plain code); its On-Demand parser would be fixed at compile time to the baseline's plain code.

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "library/json_cursor.h"
+#include "json/json_cursor.h"
 
 // The pieces the ways of writing a JSON string share: the escapes, the room each keeps ahead,
 // the plain byte-by-byte steps, and (on x86 with GCC or Clang) the vector paths, whose

@@ -1,4 +1,4 @@
-#include "library/json_string_steps.h"
+#include "json/json_string_steps.h"
 
 #ifdef NIMBREL_JSON_X86
 

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "base/utf8.h"
-#include "library/json_cursor.h"
-#include "library/json_string_paths.h"
-#include "library/json_string_steps.h"
-#include "library/json_writer.h"
+#include "json/json_cursor.h"
+#include "json/json_string_paths.h"
+#include "json/json_string_steps.h"
+#include "json/json.h"
 
 #ifdef NIMBREL_HAVE_SIMDJSON
 #include <simdjson.h>

@@ -1,4 +1,4 @@
-#include "library/json_writer.h"
+#include "json/json.h"
 
 #include <array>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "library/json_cursor.h"
+#include "json/json_cursor.h"
 
 namespace nimbrel {
 

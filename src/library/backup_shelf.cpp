@@ -10,7 +10,7 @@
 
 #include "base/error_log.h"
 #include "base/exception_description.h"
-#include "library/json_reader.h"
+#include "json/json.h"
 
 namespace nimbrel {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "base/big_buffer.h"
 #include "base/exception_description.h"
-#include "library/json_reader.h"
+#include "json/json.h"
 
 namespace nimbrel {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "library/json_writer.h"
+#include "json/json.h"
 
 namespace nimbrel {
 

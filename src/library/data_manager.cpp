@@ -6,10 +6,10 @@
 
 #include "base/exception_description.h"
 #include "hotkey/hotkey_options.h"
-#include "library/big_number.h"
-#include "library/json_writer.h"
+#include "json/big_number.h"
+#include "json/json.h"
 #include "library/prompt_record.h"
-#include "library/search_text.h"
+#include "search/search_text.h"
 #include "library/settings.h"
 
 using Json = DataManager::Json;

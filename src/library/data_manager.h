@@ -11,7 +11,7 @@
 #include "platform/directory_sync.h"
 #include "library/backup_shelf.h"
 #include "library/data_file.h"
-#include "library/search_index.h"
+#include "search/search_index.h"
 
 // The library store: the category list, the prompt records and the settings map, held whole in
 // memory, read from data.json once at construction and rewritten whole after every change.

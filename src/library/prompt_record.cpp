@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "library/big_number.h"
+#include "json/big_number.h"
 
 namespace nimbrel {
 

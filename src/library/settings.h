@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "library/json_writer.h"
+#include "json/json.h"
 
 // The settings map of data.json, typed. The stored map stays the truth: reads never change it,
 // and a write replaces one value at its place (a new key goes to the end), so keys Nimbrel does

@@ -1,4 +1,4 @@
-#include "library/byte_scan.h"
+#include "search/byte_scan.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>

@@ -1,13 +1,13 @@
-#include "library/pinyin_index.h"
+#include "search/pinyin_index.h"
 
 #include <algorithm>
 
 #include "base/utf8.h"
-#include "library/byte_scan.h"
-#include "library/pinyin_keys.h"
-#include "library/pinyin_table.h"
+#include "search/byte_scan.h"
+#include "search/pinyin_keys.h"
+#include "search/pinyin_table.h"
 #include "library/prompt_record.h"
-#include "library/record_text.h"
+#include "search/record_cursor.h"
 
 namespace nimbrel {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "library/byte_scan.h"
-#include "library/json_writer.h"
-#include "library/pinyin_memo.h"
-#include "library/record_text.h"
+#include "search/byte_scan.h"
+#include "json/json.h"
+#include "search/pinyin_memo.h"
+#include "search/record_cursor.h"
 
 namespace nimbrel {
 

@@ -1,4 +1,4 @@
-#include "library/pinyin_keys.h"
+#include "search/pinyin_keys.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "library/pinyin_table.h"
+#include "search/pinyin_table.h"
 
 // The bytes of the pinyin index's keys (PinyinIndex): one a character, a header before each run
 // of characters, BARRIER after each record.

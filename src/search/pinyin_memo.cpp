@@ -1,4 +1,4 @@
-#include "library/pinyin_memo.h"
+#include "search/pinyin_memo.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "library/pinyin_table.h"
+#include "search/pinyin_table.h"
 
 #include <algorithm>
 #include <vector>

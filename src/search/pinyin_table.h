@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "library/pinyin_table_data.h"
+#include "search/pinyin_table_data.h"
 
 // The pinyin readings of Chinese characters, without tone marks, most common reading first.
 namespace nimbrel::pinyin {

@@ -1,4 +1,4 @@
-#include "library/record_text.h"
+#include "search/record_cursor.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "library/json_writer.h"
+#include "json/json.h"
 
 namespace nimbrel {
 

@@ -1,9 +1,9 @@
-#include "library/record_order.h"
+#include "search/record_order.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "library/big_number.h"
+#include "json/big_number.h"
 
 namespace nimbrel {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "library/json_writer.h"
+#include "json/json.h"
 
 namespace nimbrel {
 

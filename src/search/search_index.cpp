@@ -1,4 +1,4 @@
-#include "library/search_index.h"
+#include "search/search_index.h"
 
 #include "library/prompt_record.h"
 

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "library/json_writer.h"
-#include "library/pinyin_index.h"
-#include "library/record_order.h"
-#include "library/search_text.h"
+#include "json/json.h"
+#include "search/pinyin_index.h"
+#include "search/record_order.h"
+#include "search/search_text.h"
 
 namespace nimbrel {
 

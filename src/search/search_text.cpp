@@ -1,10 +1,10 @@
-#include "library/search_text.h"
+#include "search/search_text.h"
 
 #include <QString>
 #include <algorithm>
 #include <cstring>
 
-#include "library/byte_scan.h"
+#include "search/byte_scan.h"
 
 #include "base/qt_text.h"
 

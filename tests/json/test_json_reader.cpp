@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "base/exception_description.h"
-#include "library/json_reader.h"
-#include "library/json_reader_paths.h"
+#include "json/json.h"
+#include "json/json_reader_paths.h"
 
 using nimbrel::OrderedJson;
 

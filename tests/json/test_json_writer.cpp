@@ -4,9 +4,8 @@
 #include <limits>
 
 #include "base/exception_description.h"
-#include "library/json_reader.h"
-#include "library/json_string_paths.h"
-#include "library/json_writer.h"
+#include "json/json.h"
+#include "json/json_string_paths.h"
 
 using nimbrel::OrderedJson;
 

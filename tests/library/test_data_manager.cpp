@@ -12,7 +12,7 @@
 #include "fakes/data_manager_access.h"
 #include "fakes/file_bytes.h"
 #include "library/data_manager.h"
-#include "library/json_reader.h"
+#include "json/json.h"
 
 using Json = DataManager::Json;
 
@@ -117,7 +117,7 @@ private Q_SLOTS:
     void load_and_save_keep_the_file_byte_for_byte_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QFile golden(QStringLiteral(NIMBREL_TEST_DATA "/golden.json"));
+        QFile golden(QStringLiteral(NIMBREL_JSON_TEST_DATA "/golden.json"));
         QVERIFY(golden.open(QIODevice::ReadOnly));
         const QByteArray bytes = golden.readAll();
         QTest::addRow("golden") << bytes;

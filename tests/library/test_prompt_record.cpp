@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "library/json_reader.h"
+#include "json/json.h"
 #include "library/prompt_record.h"
 
 using nimbrel::OrderedJson;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <limits>
 
-#include "library/json_reader.h"
+#include "json/json.h"
 #include "library/settings.h"
 
 using nimbrel::OrderedJson;

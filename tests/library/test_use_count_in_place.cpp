@@ -8,10 +8,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "library/big_number.h"
+#include "json/big_number.h"
 #include "library/data_file.h"
 #include "library/data_manager.h"
-#include "library/json_reader.h"
+#include "json/json.h"
 #include "fakes/data_manager_access.h"
 
 using nimbrel::DataFile;

@@ -7,10 +7,10 @@
 #include <memory>
 #include <random>
 
-#include "library/byte_scan.h"
+#include "search/byte_scan.h"
 #include "library/data_manager.h"
-#include "library/pinyin_table.h"
-#include "library/search_text.h"
+#include "search/pinyin_table.h"
+#include "search/search_text.h"
 
 using Json = DataManager::Json;
 

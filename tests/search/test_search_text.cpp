@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "library/search_text.h"
+#include "search/search_text.h"
 
 class TestSearchText : public QObject {
     Q_OBJECT
