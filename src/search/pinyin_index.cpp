@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "base/utf8.h"
+#include "json/json_members.h"
 #include "search/byte_scan.h"
 #include "search/pinyin_keys.h"
 #include "search/pinyin_table.h"
-#include "library/prompt_record.h"
 #include "search/record_cursor.h"
 
 namespace nimbrel {
@@ -86,11 +86,10 @@ void PinyinIndex::_record_keys(const OrderedJson& record)
 {
     _scratch_keys.clear();
     _scratch_pairs.fill(0);
-    const PromptRecord view(record);
     // A match lies within one run of letters, digits and Chinese characters and spells at least
     // one Chinese character, so only the runs with one are kept, each after its header; a run
     // of Latin letters alone is found by the plain search or not at all.
-    const std::string_view fields[2] = {view.name(), view.content()};
+    const std::string_view fields[2] = {string_member(record, "name"), string_member(record, "content")};
     for (std::size_t f = 0; f < 2; ++f) {
         const std::string_view field = fields[f];
         std::size_t at = 0;

@@ -25,8 +25,8 @@ const OrderedJson::object_t::value_type* usual_member(const OrderedJson::object_
                                            : nullptr;
 }
 
-// The string member FIELDS[f] of a record, or nullptr: PromptRecord::text(), first trying the
-// member's usual place.
+// The string member FIELDS[f] of a record, or nullptr: string_member() (json/json_members.h),
+// first trying the member's usual place.
 const std::string* text_member(const OrderedJson& record, std::size_t f)
 {
     const auto* const members = members_of(record);

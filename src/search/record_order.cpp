@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "json/big_number.h"
+#include "json/json_members.h"
 
 namespace nimbrel {
 
@@ -12,10 +13,8 @@ namespace {
 // A number's value for sorting; a missing one (or a record that is no map) counts as 0.
 long double number_key(const OrderedJson& record, const char* key)
 {
-    if (!record.is_object())
-        return 0;
-    const auto it = record.find(key);
-    return it == record.end() ? 0 : number_for_sort(*it);
+    const OrderedJson* value = find_member(record, key);
+    return value ? number_for_sort(*value) : 0;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "search/search_index.h"
 
-#include "library/prompt_record.h"
+#include "json/json_members.h"
 
 namespace nimbrel {
 
@@ -14,12 +14,16 @@ void append_field(std::string& out, std::string_view field)
     out += '\xFF';
 }
 
+// The searched fields of a prompt record; a member that is missing or no string reads as empty.
+constexpr const char* NAME = "name";
+constexpr const char* CONTENT = "content";
+constexpr const char* TAGS = "tags";
+
 // The length of the record's fields with their ends.
 std::size_t source_length(const OrderedJson& record)
 {
-    const PromptRecord view(record);
-    std::size_t length = view.name().size() + view.content().size() + 2;
-    for (const std::string_view tag : view.tags())
+    std::size_t length = string_member(record, NAME).size() + string_member(record, CONTENT).size() + 2;
+    for (const std::string_view tag : string_entries(record, TAGS))
         length += tag.size() + 1;
     return length;
 }
@@ -28,11 +32,8 @@ std::size_t source_length(const OrderedJson& record)
 // text), or a view without data when it is missing or must be lower-cased into the index.
 std::string_view content_in_place(const OrderedJson& record)
 {
-    const auto found = record.find("content");
-    if (found == record.end() || !found->is_string())
-        return {};
-    const std::string& content = found->get_ref<const std::string&>();
-    return lower_case_is_ascii(content) ? std::string_view(content) : std::string_view();
+    const std::string_view content = string_member(record, CONTENT);
+    return lower_case_is_ascii(content) ? content : std::string_view();
 }
 
 // The indexed text of one record: the name first, then the tags, then the content unless it
@@ -40,12 +41,11 @@ std::string_view content_in_place(const OrderedJson& record)
 void record_text(const OrderedJson& record, std::string_view in_place, std::string& out)
 {
     out.clear();
-    const PromptRecord view(record);
-    append_field(out, view.name());
-    for (const std::string_view tag : view.tags())
+    append_field(out, string_member(record, NAME));
+    for (const std::string_view tag : string_entries(record, TAGS))
         append_field(out, tag);
     if (!in_place.data())
-        append_field(out, view.content());
+        append_field(out, string_member(record, CONTENT));
 }
 
 }  // namespace
