@@ -9,8 +9,8 @@
 #include "json/big_number.h"
 #include "json/json.h"
 #include "library/prompt_record.h"
-#include "search/search_text.h"
 #include "library/settings.h"
+#include "search/case_folding.h"
 
 using Json = DataManager::Json;
 

@@ -6,7 +6,7 @@
 
 #include "json/json.h"
 #include "search/pinyin_index.h"
-#include "search/record_order.h"
+#include "search/sort_orders.h"
 #include "search/search_text.h"
 
 namespace nimbrel {

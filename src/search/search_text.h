@@ -5,16 +5,9 @@
 #include <string_view>
 #include <vector>
 
-namespace nimbrel {
+#include "search/case_folding.h"
 
-// Unicode lower-casing of UTF-8 text (the mapping QString::toLower applies), with a fast path
-// for ASCII and for scripts without case, such as Chinese. The result is valid UTF-8 (so it
-// never holds the byte 0xFF), whatever the input.
-std::string lower_utf8(std::string_view text);
-// Whether lower_utf8(text) only lower-cases the ASCII letters A-Z of `text` (true for text in
-// English and Chinese, false when it holds letters such as "É" or invalid UTF-8), so that a
-// search may fold A-Z as it reads the text instead of reading a lower-cased copy.
-bool lower_case_is_ascii(std::string_view text);
+namespace nimbrel {
 
 // How often each pair of adjacent bytes occurs in a text, counted over a sample of it.
 class PairCounts {
