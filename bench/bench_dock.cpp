@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -161,8 +160,7 @@ void measure_slides()
                                     [goal](double gap) { return gap > goal; });
     std::sort(all_gaps.begin(), all_gaps.end());
     const double p95 = all_gaps[all_gaps.size() * 95 / 100];
-    QFile loadavg(QStringLiteral("/proc/loadavg"));
-    const QByteArray load = loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().trimmed() : "?";
+    const QByteArray load = load_average();
     std::printf("%d whole slides of a 612 px wide panel (away and back), %zu ticks each "
                 "(load average %s):\n",
                 slides, ticks, load.constData());

@@ -5,7 +5,9 @@ Usage: reference_store.py DIR SIZE...   (reads DIR/data_SIZE.json, written by be
 Prints one line per size and, last, a JSON object with the median seconds of json.dumps (and
 whether its text is the same as Nimbrel's writer's).
        reference_store.py --loads FILE REPEATS
-Prints only the median seconds of json.loads on FILE: one round of an interleaved comparison.
+       reference_store.py --dumps FILE REPEATS
+Prints only the median seconds of json.loads of FILE's text, or of json.dumps of its value: one
+round of an interleaved comparison.
 """
 import json
 import statistics
@@ -23,10 +25,15 @@ def median_seconds(action, repeats):
 
 
 def main():
-    if sys.argv[1] == "--loads":
+    if sys.argv[1] in ("--loads", "--dumps"):
         with open(sys.argv[2], encoding="utf-8", newline="") as f:
             text = f.read()
-        print(median_seconds(lambda: json.loads(text), int(sys.argv[3])))
+        if sys.argv[1] == "--loads":
+            action = lambda: json.loads(text)
+        else:
+            data = json.loads(text)
+            action = lambda: json.dumps(data, indent=2, ensure_ascii=False)
+        print(median_seconds(action, int(sys.argv[3])))
         return
     folder, sizes = sys.argv[1], sys.argv[2:]
     figures = {"dumps": {}, "same_bytes": {}}

@@ -26,6 +26,7 @@
 #include "json/json.h"
 #include "bench_util.h"
 #include "goal_line.h"
+#include "python_reference.h"
 #include "recording_reporter.h"
 #include "sample_library.h"
 
@@ -158,21 +159,6 @@ StoreMemory store_memory(int size)
     return memory;
 }
 
-// Runs the reference script with `arguments` and returns its output.
-std::string run_reference(const std::string& arguments)
-{
-    const std::string command = "python3 '" NIMBREL_REFERENCE_SCRIPT "' " + arguments;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return {};
-    std::string output;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    ::pclose(pipe);
-    return output;
-}
-
 // Runs the reference script and returns its figures: operation -> size -> seconds.
 DataManager::Json python_figures()
 {
@@ -181,7 +167,7 @@ DataManager::Json python_figures()
         library_file(size);
         arguments += " " + std::to_string(size);
     }
-    const std::string output = run_reference(arguments);
+    const std::string output = bench::run_reference(arguments);
     if (output.size() < 2)
         return {};
     const std::size_t last_line = output.rfind('\n', output.size() - 2);
@@ -221,7 +207,7 @@ LoadComparison interleaved_load(int size)
         }
         LoadComparison comparison;
         comparison.ours = median(times);
-        comparison.theirs = std::atof(run_reference("--loads '" + path + "' " + std::to_string(repeats)).c_str());
+        comparison.theirs = std::atof(bench::run_reference("--loads '" + path + "' " + std::to_string(repeats)).c_str());
         if (comparison.theirs <= 0)
             return {};
         comparison.ratio = comparison.ours / comparison.theirs;

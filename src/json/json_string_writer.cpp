@@ -183,30 +183,20 @@ WriteString fastest_write_string()
     return write_checked<write_valid_portable>;
 }
 
-}  // namespace
-
-void write_json_string(JsonCursor& cursor, std::string_view text)
+// Plain code alone, the UTF-8 check included.
+void write_portable(JsonCursor& cursor, std::string_view text)
 {
-    static const WriteString fastest = fastest_write_string();
-    fastest(cursor, text);
-}
-
-void append_json_string(std::string& out, std::string_view text)
-{
-    JsonCursor cursor(out);
-    write_json_string(cursor, text);
-}
-
-void append_json_string_portable(std::string& out, std::string_view text)
-{
-    JsonCursor cursor(out);
     if (is_valid_utf8(text))
         write_valid_portable(cursor, text);
     else
         write_repaired(cursor, text);
 }
 
-namespace {
+WriteString& chosen_write_string()
+{
+    static WriteString chosen = fastest_write_string();
+    return chosen;
+}
 
 template <WriteString write>
 void append_with(std::string& out, std::string_view text)
@@ -217,16 +207,41 @@ void append_with(std::string& out, std::string_view text)
 
 }  // namespace
 
+void write_json_string(JsonCursor& cursor, std::string_view text)
+{
+    chosen_write_string()(cursor, text);
+}
+
+void append_json_string(std::string& out, std::string_view text)
+{
+    JsonCursor cursor(out);
+    write_json_string(cursor, text);
+}
+
+void append_json_string_portable(std::string& out, std::string_view text)
+{
+    append_with<write_portable>(out, text);
+}
+
 std::vector<JsonStringPath> json_string_paths()
 {
-    std::vector<JsonStringPath> paths = {{"portable", append_json_string_portable}};
+    std::vector<JsonStringPath> paths = {{"plain", append_json_string_portable, write_portable}};
+#ifdef NIMBREL_HAVE_SIMDJSON
+    paths.push_back({"plain, UTF-8 checked by simdjson", append_with<write_checked<write_valid_portable>>,
+                     write_checked<write_valid_portable>});
+#endif
 #ifdef NIMBREL_JSON_X86
     if (has_ssse3())
-        paths.push_back({"SSSE3", append_with<write_checked<write_valid_ssse3>>});
+        paths.push_back({"SSSE3", append_with<write_checked<write_valid_ssse3>>, write_checked<write_valid_ssse3>});
     if (has_avx512_compress())
-        paths.push_back({"AVX-512", append_with<write_string_avx512>});
+        paths.push_back({"AVX-512", append_with<write_string_avx512>, write_string_avx512});
 #endif
     return paths;
+}
+
+void use_json_string_path(const JsonStringPath& path)
+{
+    chosen_write_string() = path.write;
 }
 
 }  // namespace nimbrel

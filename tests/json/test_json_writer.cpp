@@ -5,6 +5,7 @@
 
 #include "base/exception_description.h"
 #include "json/json.h"
+#include "json/json_cursor.h"
 #include "json/json_string_paths.h"
 
 using nimbrel::OrderedJson;
@@ -152,7 +153,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, special);
         QFETCH(QByteArray, written);
         auto paths = nimbrel::json_string_paths();
-        paths.push_back({"chosen", nimbrel::append_json_string});
+        paths.push_back({"chosen", nimbrel::append_json_string, nimbrel::write_json_string});
         constexpr int LONGEST = 140;
         const QByteArray fillers[] = {QByteArray(LONGEST, 'a'), QByteArray("中文内容说明示例").repeated(6)};
         for (const QByteArray& filler : fillers) {
