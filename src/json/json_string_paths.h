@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-// append_json_string finds escapes with the widest vector instructions the processor has, chosen
-// as it runs, and has a plain-code path for builds and processors without them. Each gives the
-// same bytes; tests hold them side by side.
+// The ways append_json_string can check a string's UTF-8: in plain code, or by simdjson where the
+// build has it (with the widest vector instructions the processor has, chosen as it runs). Each
+// gives the same bytes; tests and the fuzz target hold them side by side.
 namespace nimbrel {
 
 class JsonCursor;
@@ -18,7 +18,7 @@ struct JsonStringPath {
     void (*append)(std::string& out, std::string_view text);
     void (*write)(JsonCursor& cursor, std::string_view text);  // what the writer calls
 };
-// The paths this build can take on this processor, the plain one first and the one the writer
+// The paths this build can take, the plain one first and the one the writer
 // takes last.
 std::vector<JsonStringPath> json_string_paths();
 // Makes the writer take `path` for every string from then on, so that a benchmark can compare

@@ -5,10 +5,9 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "json/json.h"
 #include "json/json_cursor.h"
 #include "json/json_string_paths.h"
-#include "json/json_string_steps.h"
-#include "json/json.h"
 
 #ifdef NIMBREL_HAVE_SIMDJSON
 #include <simdjson.h>
@@ -16,9 +15,40 @@
 
 namespace nimbrel {
 
-namespace json_steps {
-
 namespace {
+
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+
+// How each byte that cannot stand in a JSON string as itself is written: the control characters,
+// '"' (0x22) and '\\' (0x5C), the highest. Eight bytes an entry, so that one store writes any of
+// them; the last byte is the length of the escape.
+constexpr std::size_t ESCAPE_TABLE_SIZE = '\\' + 1;
+struct Escape {
+    char text[7];
+    unsigned char size;  // 0: the byte stands as itself
+};
+constexpr std::array<Escape, ESCAPE_TABLE_SIZE> ESCAPES = [] {
+    std::array<Escape, ESCAPE_TABLE_SIZE> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[static_cast<std::size_t>(c)] = {{'\\', 'u', '0', '0', HEX_DIGITS[c >> 4], HEX_DIGITS[c & 0xF], 0}, 6};
+    const std::pair<char, char> short_forms[] = {{'"', '"'}, {'\\', '\\'}, {'\b', 'b'}, {'\f', 'f'},
+                                                 {'\n', 'n'}, {'\r', 'r'}, {'\t', 't'}};
+    for (const auto& [c, letter] : short_forms)
+        table[static_cast<std::size_t>(c)] = {{'\\', letter, 0, 0, 0, 0, 0}, 2};
+    return table;
+}();
+static_assert(sizeof(Escape) == 8);
+
+bool is_escaped(unsigned char c)
+{
+    return c < ESCAPE_TABLE_SIZE && ESCAPES[c].size != 0;
+}
+
+// Room kept free beyond the bytes still to be copied: for the closing quote and for stores of a
+// whole word or a whole escape entry that reach past the bytes they mean.
+constexpr std::size_t SLACK = 40;
+// The most an escape adds beyond the byte it stands for.
+constexpr std::size_t ESCAPE_GROWTH = 5;
 
 constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
 
@@ -35,8 +65,8 @@ char* write_escape(JsonCursor& cursor, char* at, unsigned char c, std::size_t le
     return at + ESCAPES[c].size;
 }
 
-}  // namespace
-
+// Copies and escapes [p, stop) one byte at a time, making room as escapes need it; the text goes
+// on to `end`. Returns where the next byte goes.
 char* write_bytes(JsonCursor& cursor, char* at, const unsigned char* p, const unsigned char* const stop,
                   const unsigned char* const end)
 {
@@ -50,6 +80,8 @@ char* write_bytes(JsonCursor& cursor, char* at, const unsigned char* p, const un
     return at;
 }
 
+// Writes text that is not valid UTF-8 between quotes, each byte that starts no valid sequence as
+// U+FFFD.
 void write_repaired(JsonCursor& cursor, std::string_view text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -82,12 +114,6 @@ void write_repaired(JsonCursor& cursor, std::string_view text)
     cursor.at = at;
 }
 
-}  // namespace json_steps
-
-namespace {
-
-using namespace json_steps;
-
 constexpr std::uint64_t ONES = 0x0101010101010101ull;
 constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
 
@@ -103,9 +129,9 @@ bool has_escaped_byte(std::uint64_t word)
     return below_space != 0 || has_zero_byte(word ^ (ONES * '"')) || has_zero_byte(word ^ (ONES * '\\'));
 }
 
-// Writes the escaped text of valid UTF-8 between quotes, copying eight bytes a step in plain code
-// and looking at them one by one only where a step holds a byte to escape.
-void write_valid_portable(JsonCursor& cursor, std::string_view text)
+// Writes the escaped text of valid UTF-8 between quotes, copying eight bytes a step and looking
+// at them one by one only where a step holds a byte to escape.
+void write_valid(JsonCursor& cursor, std::string_view text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
@@ -128,6 +154,18 @@ void write_valid_portable(JsonCursor& cursor, std::string_view text)
     cursor.at = at;
 }
 
+using WriteString = void (*)(JsonCursor& cursor, std::string_view text);
+
+// Checks the text with `is_valid` first, then writes it or repairs it.
+template <bool (*is_valid)(std::string_view)>
+void write_checked(JsonCursor& cursor, std::string_view text)
+{
+    if (is_valid(text))
+        write_valid(cursor, text);
+    else
+        write_repaired(cursor, text);
+}
+
 #ifdef NIMBREL_HAVE_SIMDJSON
 // Whether the text is ASCII and short enough that a check of its own costs more than this one.
 bool is_short_ascii(std::string_view text)
@@ -146,55 +184,22 @@ bool is_short_ascii(std::string_view text)
         bits |= static_cast<unsigned char>(text[at]);
     return (bits & HIGH_BITS) == 0;
 }
-#endif
 
-// Whether the text is valid UTF-8, by the quickest check for its length.
-bool is_valid_text(std::string_view text)
+// simdjson checks UTF-8 with the widest vectors the processor has, chosen as it runs; a short
+// ASCII string (a key, an id, a date) is settled before the call.
+bool is_valid_by_simdjson(std::string_view text)
 {
-#ifdef NIMBREL_HAVE_SIMDJSON
-    // simdjson checks UTF-8 with the widest vectors the processor has, chosen as it runs; a
-    // short ASCII string (a key, an id, a date) is settled before the call.
     return is_short_ascii(text) || simdjson::validate_utf8(text.data(), text.size());
-#else
-    return is_valid_utf8(text);
+}
 #endif
-}
-
-using WriteString = void (*)(JsonCursor& cursor, std::string_view text);
-
-// Checks the text first, then writes it with `write_valid` or repairs it.
-template <void (*write_valid)(JsonCursor&, std::string_view)>
-void write_checked(JsonCursor& cursor, std::string_view text)
-{
-    if (is_valid_text(text))
-        write_valid(cursor, text);
-    else
-        write_repaired(cursor, text);
-}
-
-WriteString fastest_write_string()
-{
-#ifdef NIMBREL_JSON_X86
-    if (has_avx512_compress())
-        return write_string_avx512;
-    if (has_ssse3())
-        return write_checked<write_valid_ssse3>;
-#endif
-    return write_checked<write_valid_portable>;
-}
-
-// Plain code alone, the UTF-8 check included.
-void write_portable(JsonCursor& cursor, std::string_view text)
-{
-    if (is_valid_utf8(text))
-        write_valid_portable(cursor, text);
-    else
-        write_repaired(cursor, text);
-}
 
 WriteString& chosen_write_string()
 {
-    static WriteString chosen = fastest_write_string();
+#ifdef NIMBREL_HAVE_SIMDJSON
+    static WriteString chosen = write_checked<is_valid_by_simdjson>;
+#else
+    static WriteString chosen = write_checked<is_valid_utf8>;
+#endif
     return chosen;
 }
 
@@ -220,21 +225,15 @@ void append_json_string(std::string& out, std::string_view text)
 
 void append_json_string_portable(std::string& out, std::string_view text)
 {
-    append_with<write_portable>(out, text);
+    append_with<write_checked<is_valid_utf8>>(out, text);
 }
 
 std::vector<JsonStringPath> json_string_paths()
 {
-    std::vector<JsonStringPath> paths = {{"plain", append_json_string_portable, write_portable}};
+    std::vector<JsonStringPath> paths = {{"plain", append_json_string_portable, write_checked<is_valid_utf8>}};
 #ifdef NIMBREL_HAVE_SIMDJSON
-    paths.push_back({"plain, UTF-8 checked by simdjson", append_with<write_checked<write_valid_portable>>,
-                     write_checked<write_valid_portable>});
-#endif
-#ifdef NIMBREL_JSON_X86
-    if (has_ssse3())
-        paths.push_back({"SSSE3", append_with<write_checked<write_valid_ssse3>>, write_checked<write_valid_ssse3>});
-    if (has_avx512_compress())
-        paths.push_back({"AVX-512", append_with<write_string_avx512>, write_string_avx512});
+    paths.push_back({"plain, UTF-8 checked by simdjson", append_with<write_checked<is_valid_by_simdjson>>,
+                     write_checked<is_valid_by_simdjson>});
 #endif
     return paths;
 }
