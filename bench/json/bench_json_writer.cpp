@@ -88,13 +88,13 @@ void compare(int size, int rounds)
     const double python = median(python_ms);
     std::printf("\n%s prompts (%.1f MB), median of %d alternating rounds:\n", bench::count_text(size).c_str(),
                 double(file.size()) / 1e6, rounds);
-    std::printf("  %-62s %9s %14s %11s\n", "", "ms", "json.dumps/it", "same bytes");
+    std::printf("  %-74s %9s %14s %11s\n", "", "ms", "json.dumps/it", "same bytes");
     for (const Contender& contender : contenders) {
         const double ms = median(contender.ms);
-        std::printf("  %-62s %9.1f %13.1fx %11s\n", contender.name.c_str(), ms, ms > 0 ? python / ms : 0.0,
+        std::printf("  %-74s %9.1f %13.1fx %11s\n", contender.name.c_str(), ms, ms > 0 ? python / ms : 0.0,
                     contender.same_bytes ? "yes" : "no");
     }
-    std::printf("  %-62s %9.1f %14s %11s\n", "Python's json.dumps(indent=2, ensure_ascii=False)", python, "1.0x", "yes");
+    std::printf("  %-74s %9.1f %14s %11s\n", "Python's json.dumps(indent=2, ensure_ascii=False)", python, "1.0x", "yes");
     std::fflush(stdout);
 }
 
