@@ -36,7 +36,7 @@ public:
 
 private:
     // Room is made a step further than asked, so that the zero bytes that resize puts in (written
-    // over at once, while still in the cache) are paid for a few times per record, not per value.
+    // over at once, while still in the cache) are paid for a few times per object, not per value.
     static constexpr std::size_t STEP = 1024;
 
     void grow(std::size_t n)

@@ -24,9 +24,10 @@ void enter(int depth)
 }
 
 // Builds the ordered values from the parsed tape in two walks. The first makes every string, so
-// that the characters of the long ones (the prompts' contents) lie one after another on the
-// heap, as in the text, and not between the small blocks of the records; a search that reads
-// them all then reads memory in order. The second makes the values around them.
+// that the characters of the long ones lie one after another on the heap, as in the text, and
+// not between the small blocks of the objects around them; a reader that goes through them all
+// (such as a search of every text) then reads memory in order. The second makes the values
+// around them.
 class Builder {
 public:
     OrderedJson operator()(dom::element root)
