@@ -19,6 +19,8 @@ class QMouseEvent;
 
 namespace nimbrel {
 class CategorySidebar;
+class ClipboardLoan;
+struct FilledPrompt;
 class DelayScheduler;
 class LightningEffect;
 class DockController;
@@ -28,6 +30,7 @@ class PanelPopups;
 class PanelToolbar;
 class PasteSequence;
 class PromptList;
+class TemplateUse;
 class WindowSystem;
 }  // namespace nimbrel
 
@@ -63,6 +66,9 @@ public:
 
     // The sound of the lightning effect; start-up hands it in. Without it the flash is silent.
     void set_thunder(const nimbrel::Thunder& thunder) { _thunder = thunder; }
+    // Lent to take the selection of the window a prompt is pasted into, where the system keeps
+    // no selection of its own (Windows); start-up hands it in. Not owned.
+    void set_clipboard_loan(nimbrel::ClipboardLoan* loan);
 
 public Q_SLOTS:
     void toggle_at_cursor();
@@ -116,6 +122,9 @@ private:
 
     // --- the prompt list and a use ---
     void _build_prompts();
+    // A use once its text is known (TemplateUse): the count, the clipboard, the paste.
+    void _paste_prompt(const std::string& pid, const nimbrel::FilledPrompt& filled);
+    void _put_on_clipboard(const QString& text);
     // The end of a use: the toast, whether or not the chord went out.
     void _do_paste(nimbrel::KeyInjector::Result result);
 
@@ -182,6 +191,7 @@ private:
     nimbrel::PanelCommands* _commands = nullptr;
     nimbrel::PanelPopups* _popups = nullptr;
     nimbrel::PanelKeys* _keys = nullptr;
+    nimbrel::TemplateUse* _templates = nullptr;
 
     // The most recent lightning effect, kept while it plays; it deletes itself.
     QPointer<nimbrel::LightningEffect> _lightning;
