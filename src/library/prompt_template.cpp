@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.h"
 #include "base/utf8.h"
 
 namespace nimbrel {
@@ -23,18 +24,10 @@ const Alias BUILT_INS[] = {
     {"time", "时间", TemplateSource::Time},
 };
 
-bool same_ascii_ignoring_case(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 std::optional<TemplateSource> built_in(std::string_view name)
 {
     for (const Alias& alias : BUILT_INS) {
-        if (same_ascii_ignoring_case(name, alias.english) || name == alias.chinese)
+        if (equal_ignoring_ascii_case(name, alias.english) || name == alias.chinese)
             return alias.source;
     }
     return std::nullopt;

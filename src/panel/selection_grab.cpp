@@ -1,9 +1,8 @@
 #include "panel/selection_grab.h"
 
-#include <algorithm>
-#include <string_view>
 #include <utility>
 
+#include "base/ascii_case.h"
 #include "base/delay_scheduler.h"
 #include "platform/clipboard_loan.h"
 
@@ -18,22 +17,12 @@ namespace {
 const char* const TERMINAL_CLASSES[] = {"ConsoleWindowClass", "CASCADIA_HOSTING_WINDOW_CLASS", "mintty",
                                         "PuTTY", "VirtualConsoleClass"};
 
-bool same_ignoring_case(const std::string& a, const char* b)
-{
-    const std::string_view other(b);
-    return a.size() == other.size() &&
-           std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 }  // namespace
 
 KeyInjector::Chord copy_chord_for(const WindowClass& window)
 {
     for (const char* terminal : TERMINAL_CLASSES) {
-        if (same_ignoring_case(window.name, terminal) || same_ignoring_case(window.instance, terminal))
+        if (equal_ignoring_ascii_case(window.name, terminal) || equal_ignoring_ascii_case(window.instance, terminal))
             return {Key::named(KeyName::ctrl), Key::named(KeyName::insert)};
     }
     return {Key::named(KeyName::ctrl), Key::character(U'c')};
