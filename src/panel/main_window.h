@@ -20,7 +20,6 @@ class QMouseEvent;
 namespace nimbrel {
 class CategorySidebar;
 class ClipboardLoan;
-struct FilledPrompt;
 class DelayScheduler;
 class LightningEffect;
 class DockController;
@@ -32,6 +31,7 @@ class PasteSequence;
 class PromptList;
 class TemplateUse;
 class WindowSystem;
+struct FilledPrompt;
 }  // namespace nimbrel
 
 // The floating panel: a frameless, always-on-top tool window holding the toolbar, the category
@@ -39,8 +39,8 @@ class WindowSystem;
 //
 // It is a thin owner. Each concern is a part of its own that the panel creates and connects by
 // signals: PanelToolbar, CategorySidebar, PromptList (cards, fed as they are scrolled),
-// PasteSequence (the timeline of a use), PanelKeys (the keyboard flow) and PanelCommands (the
-// commands that change the library). The panel keeps what they share (PanelState, the sizes), summons and hides itself,
+// TemplateUse (a template's placeholders and fields), PasteSequence (the timeline of a use),
+// PanelKeys (the keyboard flow) and PanelCommands (the commands that change the library). The panel keeps what they share (PanelState, the sizes), summons and hides itself,
 // applies the zoom, and decides when it hides on its own.
 class MainWindow : public QWidget {
     Q_OBJECT
