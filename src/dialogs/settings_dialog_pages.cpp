@@ -172,7 +172,7 @@ void SettingsDialog::_build_display_page()
          &SettingsDialog::_rfm},
         {"雷霆特效", "给软件来点小\"幽默\"", &Settings::lightning_enabled, &SettingsDialog::_le,
          &SettingsDialog::_le_on, &SettingsDialog::_le_off, &SettingsDialog::_set_le, &SettingsDialog::_rfle},
-        {"模板占位符", "使用时填入 {{剪贴板}}、{{选中}}、{{日期}} 和要填写的内容", &Settings::templates,
+        {"模板占位符", "使用时填入剪贴板、选中的文字、日期和填写项", &Settings::templates,
          &SettingsDialog::_tpl, &SettingsDialog::_tpl_on, &SettingsDialog::_tpl_off, &SettingsDialog::_set_tpl,
          &SettingsDialog::_rftpl},
     };
