@@ -148,6 +148,8 @@ class Templates(unittest.TestCase):
     def test_clipboard_of_another_program(self):
         self.hold("clipboard", "Good morning 早上好 😀")
         self.summon_over_target()
+        # The cards show their placeholders on pills (the artifact is for a person to look at).
+        self.desktop.screenshot("templates-cards-with-pills")
         # The card's "复制" this time.
         panel = self.nim.panel_geometry()
         self.desktop.move(*card_center(panel, 3))
