@@ -142,7 +142,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addRow("plain") << QByteArray("Please review this code.\r\n\tThanks!");
         QTest::addRow("Chinese and emoji") << QByteArray("请帮我润色 😀 { } }} {{ x }}");
-        QTest::addRow("invalid bytes") << QByteArray("a\xff{{\xfe}}b\xc3", 11);
+        QTest::addRow("invalid bytes") << QByteArray("a\xff{{\xfe}}b\xc3", 9);
         QTest::addRow("a mark at the start") << QByteArray("\xEF\xBB\xBF开头");
         QTest::addRow("empty") << QByteArray();
     }
