@@ -19,6 +19,7 @@
 #include "library/save_leftovers.h"
 #include "library/settings.h"
 #include "panel/main_window.h"
+#include "platform/clipboard_loan.h"
 #include "platform/compositor.h"
 #include "platform/input_hook.h"
 #include "platform/key_injector.h"
@@ -103,8 +104,10 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
 
     const std::unique_ptr<nimbrel::WindowSystem> windows = nimbrel::make_window_system();
     const std::unique_ptr<nimbrel::platform::SoundPlayer> sound = nimbrel::platform::make_sound_player();
+    const std::unique_ptr<nimbrel::ClipboardLoan> clipboard_loan = nimbrel::make_clipboard_loan();
     MainWindow panel(data, kb_controller, windows.get());
     panel.set_thunder(nimbrel::Thunder{sound.get(), paths._SFX_FILE, nullptr, nimbrel::system_time});
+    panel.set_clipboard_loan(clipboard_loan.get());
 
     // The stored gesture, with its combination only for "custom". Made after the panel, so it
     // stops listening before the panel goes.

@@ -269,6 +269,9 @@ void SettingsDialog::_apply()
     settings.set_font_size(_fs);
     settings.set_snap_enabled(_snap);
     settings.set_lightning_enabled(_le);
+    // Written only once changed, so that a file that never had the key keeps its bytes.
+    if (_tpl != settings.templates())
+        settings.set_templates(_tpl);
     settings.set_ai_links(_ai);
     dm.save();
     if (_as != _autostart->enabled()) {

@@ -60,6 +60,9 @@ public:
     void _rfm();
     void _set_le(bool on);
     void _rfle();
+    // Placeholders filled in at use (the setting `templates`).
+    void _set_tpl(bool on);
+    void _rftpl();
     // Start with the desktop: the switch of the "操作" page, applied with the settings.
     void _set_as(bool on);
     void _rfas();
@@ -111,6 +114,7 @@ private:
     bool _suc = true;
     bool _md = true;
     bool _le = false;
+    bool _tpl = true;
     QString _custom_combo;
     QString _custom_label;
     std::vector<nimbrel::LinkRecord> _ai;
@@ -134,6 +138,8 @@ private:
     QPushButton* _md_off = nullptr;
     QPushButton* _le_on = nullptr;
     QPushButton* _le_off = nullptr;
+    QPushButton* _tpl_on = nullptr;
+    QPushButton* _tpl_off = nullptr;
     QMap<QString, QPushButton*> _nav_btns;
     QString _active_nav_key;
     QStackedWidget* _stack = nullptr;

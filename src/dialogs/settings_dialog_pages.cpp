@@ -172,6 +172,9 @@ void SettingsDialog::_build_display_page()
          &SettingsDialog::_rfm},
         {"雷霆特效", "给软件来点小\"幽默\"", &Settings::lightning_enabled, &SettingsDialog::_le,
          &SettingsDialog::_le_on, &SettingsDialog::_le_off, &SettingsDialog::_set_le, &SettingsDialog::_rfle},
+        {"模板占位符", "使用时填入剪贴板、选中的文字、日期和填写项", &Settings::templates,
+         &SettingsDialog::_tpl, &SettingsDialog::_tpl_on, &SettingsDialog::_tpl_off, &SettingsDialog::_set_tpl,
+         &SettingsDialog::_rftpl},
     };
     bool first = true;
     for (const Toggle& toggle : toggles) {
@@ -341,6 +344,17 @@ void SettingsDialog::_set_le(bool on)
 void SettingsDialog::_rfle()
 {
     light_pair(_le_on, _le_off, _le);
+}
+
+void SettingsDialog::_set_tpl(bool on)
+{
+    _tpl = on;
+    _rftpl();
+}
+
+void SettingsDialog::_rftpl()
+{
+    light_pair(_tpl_on, _tpl_off, _tpl);
 }
 
 // --- the link list editor ---

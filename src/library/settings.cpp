@@ -66,7 +66,7 @@ const std::vector<LinkRecord> DEFAULT_AI_LINKS = {
     {"Kimi", "https://kimi.moonshot.cn/"},
 };
 
-const std::array<SettingRow, 14> SETTINGS = {{
+const std::array<SettingRow, 15> SETTINGS = {{
     text_row("hotkey", DEFAULT_HOTKEY),
     {"zoom", SettingType::Number, true, WrongType::AsDefault, "", false, 1.0, ZOOM_MIN, ZOOM_MAX},
     flag_row("show_use_count", true),
@@ -83,6 +83,8 @@ const std::array<SettingRow, 14> SETTINGS = {{
     {"pinyin_search", SettingType::Flag, false, WrongType::AsDefault, "", true, 0, NO_RANGE, NO_RANGE},
     // How many automatic copies of data.json the backups folder keeps; written only by hand.
     {"backup_keep", SettingType::Number, false, WrongType::AsDefault, "", false, 30, 1, 1000},
+    // Written once changed, like pinyin_search.
+    {"templates", SettingType::Flag, false, WrongType::AsDefault, "", true, 0, NO_RANGE, NO_RANGE},
 }};
 
 const SettingRow* find_setting(std::string_view key)
@@ -224,6 +226,11 @@ bool Settings::pinyin_search() const
     return flag("pinyin_search");
 }
 
+bool Settings::templates() const
+{
+    return flag("templates");
+}
+
 std::optional<std::string> Settings::custom_hotkey_combo() const
 {
     return text("custom_hotkey_combo");
@@ -299,6 +306,11 @@ void SettingsWriter::set_pinyin_search(bool on)
 void SettingsWriter::set_backup_keep(int count)
 {
     _map["backup_keep"] = count;
+}
+
+void SettingsWriter::set_templates(bool on)
+{
+    _map["templates"] = on;
 }
 
 void SettingsWriter::set_custom_hotkey_combo(const std::string& combo)

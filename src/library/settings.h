@@ -54,7 +54,7 @@ inline constexpr double ZOOM_MIN = 0.5;
 inline constexpr double ZOOM_MAX = 8.0;
 
 // Every setting, in the file's default order.
-extern const std::array<SettingRow, 14> SETTINGS;
+extern const std::array<SettingRow, 15> SETTINGS;
 
 // The row of `key`, or nullptr.
 const SettingRow* find_setting(std::string_view key);
@@ -90,6 +90,9 @@ public:
     std::vector<std::pair<std::string, std::string>> paste_keys() const;
     // How many automatic copies of the data file to keep (1 to 1000, default 30).
     int backup_keep() const;
+    // Placeholders in double braces are filled in at every use; off, every prompt is pasted as
+    // it is stored.
+    bool templates() const;
 
     // The stored value of `key` as it is, or nullptr when absent.
     const OrderedJson* stored(std::string_view key) const;
@@ -122,6 +125,7 @@ public:
     void set_custom_hotkey_label(const std::string& label);
     void set_paste_keys(const std::vector<std::pair<std::string, std::string>>& keys);
     void set_backup_keep(int count);
+    void set_templates(bool on);
 
 private:
     OrderedJson& _map;

@@ -35,6 +35,7 @@
 #include "panel/paste_chord.h"
 #include "panel/paste_sequence.h"
 #include "panel/prompt_list.h"
+#include "panel/template_use.h"
 #include "panel/toolbar_icons.h"
 #include "platform/window_system.h"
 #include "popups/ai_links_popup.h"
@@ -110,6 +111,7 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
     _commands = new PanelCommands(data, _state, this);
     _popups = new PanelPopups(data, this);
     _keys = new PanelKeys(this, _toolbar, _list, this);
+    _templates = new TemplateUse(data, this, _windows, this);
 
     connect(_toolbar, &PanelToolbar::search_edited, this, &MainWindow::_on_search);
     connect(_toolbar, &PanelToolbar::search_collapsed, this, &MainWindow::_on_search_collapsed);
@@ -147,6 +149,8 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
 
     connect(_paste, &PasteSequence::hide_requested, this, &QWidget::hide);
     connect(_paste, &PasteSequence::pasted, this, &MainWindow::_do_paste);
+    // Nothing pasted: the person is back in the window they came from.
+    connect(_templates, &TemplateUse::cancelled, _paste, &PasteSequence::return_focus);
 
     _delays = new DelayScheduler(this);
     _dock = new DockController(
@@ -240,6 +244,7 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::hideEvent(QHideEvent* event)
 {
     _popups->hide_all();
+    _templates->forget_summon();
     QWidget::hideEvent(event);
     // Once the hide's own work is over (a use's paste, a collapsing search), and only while the
     // panel stays away: a summon sooner rebuilds, as it always did.

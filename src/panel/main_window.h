@@ -19,6 +19,7 @@ class QMouseEvent;
 
 namespace nimbrel {
 class CategorySidebar;
+class ClipboardLoan;
 class DelayScheduler;
 class LightningEffect;
 class DockController;
@@ -28,7 +29,9 @@ class PanelPopups;
 class PanelToolbar;
 class PasteSequence;
 class PromptList;
+class TemplateUse;
 class WindowSystem;
+struct FilledPrompt;
 }  // namespace nimbrel
 
 // The floating panel: a frameless, always-on-top tool window holding the toolbar, the category
@@ -36,8 +39,8 @@ class WindowSystem;
 //
 // It is a thin owner. Each concern is a part of its own that the panel creates and connects by
 // signals: PanelToolbar, CategorySidebar, PromptList (cards, fed as they are scrolled),
-// PasteSequence (the timeline of a use), PanelKeys (the keyboard flow) and PanelCommands (the
-// commands that change the library). The panel keeps what they share (PanelState, the sizes), summons and hides itself,
+// TemplateUse (a template's placeholders and fields), PasteSequence (the timeline of a use),
+// PanelKeys (the keyboard flow) and PanelCommands (the commands that change the library). The panel keeps what they share (PanelState, the sizes), summons and hides itself,
 // applies the zoom, and decides when it hides on its own.
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -63,6 +66,9 @@ public:
 
     // The sound of the lightning effect; start-up hands it in. Without it the flash is silent.
     void set_thunder(const nimbrel::Thunder& thunder) { _thunder = thunder; }
+    // Lent to take the selection of the window a prompt is pasted into, where the system keeps
+    // no selection of its own (Windows); start-up hands it in. Not owned.
+    void set_clipboard_loan(nimbrel::ClipboardLoan* loan);
 
 public Q_SLOTS:
     void toggle_at_cursor();
@@ -116,6 +122,9 @@ private:
 
     // --- the prompt list and a use ---
     void _build_prompts();
+    // A use once its text is known (TemplateUse): the count, the clipboard, the paste.
+    void _paste_prompt(const std::string& pid, const nimbrel::FilledPrompt& filled);
+    void _put_on_clipboard(const QString& text);
     // The end of a use: the toast, whether or not the chord went out.
     void _do_paste(nimbrel::KeyInjector::Result result);
 
@@ -182,6 +191,7 @@ private:
     nimbrel::PanelCommands* _commands = nullptr;
     nimbrel::PanelPopups* _popups = nullptr;
     nimbrel::PanelKeys* _keys = nullptr;
+    nimbrel::TemplateUse* _templates = nullptr;
 
     // The most recent lightning effect, kept while it plays; it deletes itself.
     QPointer<nimbrel::LightningEffect> _lightning;

@@ -10,6 +10,7 @@
 #include "panel/panel_layout.h"
 #include "panel/panel_toolbar.h"
 #include "panel/paste_sequence.h"
+#include "panel/template_use.h"
 #include "platform/window_system.h"
 
 using namespace nimbrel;
@@ -27,6 +28,7 @@ bool MainWindow::_built_for_summon() const
 
 void MainWindow::_prepare_summon()
 {
+    _templates->prepare();
     // A docked or minimised panel comes back as it was; only a summon at the pointer, which
     // starts from "全部", shows what is prepared here.
     if (isVisible() || _docked())
@@ -56,6 +58,9 @@ void MainWindow::toggle_at_cursor()
         _undock();
         return;
     }
+    // A summon drops a field dialog left open: the person starts again.
+    _templates->cancel();
+    _templates->summoned();
     if (_dock_hidden()) {
         _dock_slide_show();
         return;

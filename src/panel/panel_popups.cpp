@@ -30,6 +30,7 @@ void PanelPopups::preview(const QString& pid, const QPoint& anchor, int panel_he
     if (!record)
         return;
     _preview->set_markdown_enabled(Settings(_data.settings).markdown_render());
+    _preview->set_templates_enabled(Settings(_data.settings).templates());
     const std::string_view content = PromptRecord(*record).content();
     _preview->show_beside(QString::fromUtf8(content.data(), static_cast<int>(content.size())),
                           anchor, panel_height, pid);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/ascii_case.h"
 #include "base/error_log.h"
 #include "platform/key_combination.h"
 
@@ -16,18 +17,10 @@ namespace {
 constexpr const char CTRL_SHIFT_V[] = "<ctrl>+<shift>+v";
 constexpr const char SHIFT_INSERT[] = "<shift>+<insert>";
 
-std::string lower_ascii(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
-
 bool names(const WindowClass& window, const std::string& window_class)
 {
-    const std::string wanted = lower_ascii(window_class);
-    return !wanted.empty() &&
-           (lower_ascii(window.name) == wanted || lower_ascii(window.instance) == wanted);
+    return !window_class.empty() && (equal_ignoring_ascii_case(window.name, window_class) ||
+                                     equal_ignoring_ascii_case(window.instance, window_class));
 }
 
 // A combination that ends in a key other than a modifier; no value for anything else.

@@ -7,8 +7,13 @@
 namespace nimbrel {
 
 PasteSequence::PasteSequence(KeyInjector* keys, WindowSystem* windows, QObject* parent)
-    : QObject(parent), _keys(keys), _windows(windows)
+    : QObject(parent), _keys(keys), _windows(windows), _grab(keys, nullptr)
 {
+}
+
+void PasteSequence::set_clipboard_loan(ClipboardLoan* loan)
+{
+    _grab.set_loan(loan);
 }
 
 void PasteSequence::set_scheduler(DelayScheduler* scheduler)
@@ -50,28 +55,49 @@ void PasteSequence::remember_target(WindowId own)
 
 void PasteSequence::start(bool lightning)
 {
+    start(lightning, nullptr);
+}
+
+void PasteSequence::start(bool lightning, SelectionReady selected)
+{
     const WindowId target = _target;
     const KeyInjector::Chord chord = target_chord().keys;
+    const auto paste = [this, target, chord, selected = std::move(selected)] {
+        _paste_when_ready(target, chord, 0, 0, selected);
+    };
     if (lightning) {
         _delays().after(LIGHTNING_HIDE_MS, [this] { Q_EMIT hide_requested(); });
-        _delays().after(LIGHTNING_PASTE_MS,
-                        [this, target, chord] { _paste_when_ready(target, chord, 0, 0); });
+        _delays().after(LIGHTNING_PASTE_MS, paste);
     } else {
         Q_EMIT hide_requested();
-        _delays().after(PASTE_DELAY_MS,
-                        [this, target, chord] { _paste_when_ready(target, chord, 0, 0); });
+        _delays().after(PASTE_DELAY_MS, paste);
     }
 }
 
+void PasteSequence::return_focus()
+{
+    if (_target != 0 && _windows && _windows->focused_window() != _target)
+        _windows->force_foreground(_target);
+}
+
 void PasteSequence::_paste_when_ready(WindowId target, const KeyInjector::Chord& chord,
-                                      int focus_waited_ms, int modifiers_waited_ms)
+                                      int focus_waited_ms, int modifiers_waited_ms, SelectionReady selected)
 {
     if (target != 0 && _windows && focus_waited_ms < FOCUS_WAIT_MS &&
         _windows->focused_window() != target) {
         if (focus_waited_ms == 0)
             _windows->force_foreground(target);
         _delays().after(FOCUS_STEP_MS, [=] {
-            _paste_when_ready(target, chord, focus_waited_ms + FOCUS_STEP_MS, modifiers_waited_ms);
+            _paste_when_ready(target, chord, focus_waited_ms + FOCUS_STEP_MS, modifiers_waited_ms, selected);
+        });
+        return;
+    }
+    if (selected) {
+        // The copy keys go to the target, which has the focus back by now.
+        const WindowClass window = _windows && target != 0 ? _windows->window_class(target) : WindowClass{};
+        _grab.take(_delays(), window, [=](const std::string& selection) {
+            selected(selection);
+            _paste_when_ready(target, chord, focus_waited_ms, modifiers_waited_ms, nullptr);
         });
         return;
     }
@@ -84,7 +110,7 @@ void PasteSequence::_paste_when_ready(WindowId target, const KeyInjector::Chord&
     const KeyInjector::Result result = _keys->send_paste(held, chord);
     if (result == KeyInjector::Result::Retry) {
         _delays().after(MODIFIER_STEP_MS, [=] {
-            _paste_when_ready(target, chord, focus_waited_ms, modifiers_waited_ms + MODIFIER_STEP_MS);
+            _paste_when_ready(target, chord, focus_waited_ms, modifiers_waited_ms + MODIFIER_STEP_MS, nullptr);
         });
         return;
     }

@@ -4,11 +4,13 @@
 #include <functional>
 
 #include "panel/paste_chord.h"
+#include "panel/selection_grab.h"
 #include "platform/key_injector.h"
 #include "platform/window_system.h"
 
 namespace nimbrel {
 
+class ClipboardLoan;
 class DelayScheduler;
 
 // The timeline of a use after the text is on the clipboard: the panel hides, the window that had
@@ -17,6 +19,10 @@ class DelayScheduler;
 //
 //   plain:     hide at 0 ms,   paste from 150 ms
 //   lightning: hide at 300 ms, paste from 450 ms (the flash plays over the panel first)
+//
+// A use that pastes the text selected in the target, where the system keeps no selection of its
+// own, takes it once the target has the focus back (SelectionGrab), and only then puts its text
+// on the clipboard and pastes.
 class PasteSequence : public QObject {
     Q_OBJECT
 public:
@@ -50,9 +56,22 @@ public:
     // `own` (the panel itself). Called when the panel is summoned, before it takes the focus.
     void remember_target(WindowId own);
 
+    // Lends the clipboard for taking the target's selection (Windows); null takes none.
+    void set_clipboard_loan(ClipboardLoan* loan);
+
     // Starts the timeline. Without the lightning the hide is requested before this returns.
     // Once started, nothing cancels it.
     void start(bool lightning);
+
+    // Starts the timeline with the text not yet on the clipboard: once the target has the focus
+    // back, the text selected in it is taken and handed to `selected` (empty when there is none
+    // or none can be taken), which puts the text to paste on the clipboard; then the chord goes
+    // out.
+    using SelectionReady = std::function<void(const std::string& selection)>;
+    void start(bool lightning, SelectionReady selected);
+
+    // Gives the focus back to the remembered target, as after a paste, without pasting.
+    void return_focus();
 
 Q_SIGNALS:
     void hide_requested();
@@ -62,7 +81,7 @@ Q_SIGNALS:
 private:
     DelayScheduler& _delays();
     void _paste_when_ready(WindowId target, const KeyInjector::Chord& chord, int focus_waited_ms,
-                           int modifiers_waited_ms);
+                           int modifiers_waited_ms, SelectionReady selected);
 
     KeyInjector* _keys;
     WindowSystem* _windows;
@@ -70,6 +89,7 @@ private:
     DelayScheduler* _own_scheduler = nullptr;
     WindowId _target = 0;
     ChordChooser _chooser;
+    SelectionGrab _grab;
 };
 
 }  // namespace nimbrel

@@ -8,6 +8,7 @@
 
 #include "library/prompt_record.h"
 #include "base/qt_text.h"
+#include "ui/pill_label.h"
 #include "ui/style.h"
 #include "panel/card_metrics.h"
 #include "panel/snippet.h"
@@ -109,10 +110,11 @@ PromptItem::PromptItem(const nlohmann::ordered_json& record, bool show_use_count
     if (excerpt.isEmpty()) {
         content->addStretch();
     } else {
-        snippet_label = plain_label(
-            excerpt,
-            QStringLiteral("color: %1; font-size: 14px; background: transparent;").arg(palette::text3),
-            content_widget);
+        snippet_label = new PillLabel(content_widget);
+        snippet_label->setTextFormat(Qt::PlainText);
+        snippet_label->setText(excerpt);
+        snippet_label->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 14px; background: transparent;").arg(palette::text3));
         snippet_label->setWordWrap(false);
         snippet_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         content->addWidget(snippet_label);
@@ -156,6 +158,12 @@ void PromptItem::set_selected(bool selected)
 {
     _selected = selected;
     _restyle();
+}
+
+void PromptItem::show_placeholders(bool on)
+{
+    if (auto* snippet = qobject_cast<PillLabel*>(snippet_label))
+        snippet->set_pills(on);
 }
 
 void PromptItem::_restyle()

@@ -21,6 +21,9 @@ public:
 
     // The keyboard's selection: a ring around the card while it is selected.
     void set_selected(bool selected);
+
+    // Draws the snippet's placeholders as pills (the setting `templates`).
+    void show_placeholders(bool on);
     bool is_selected() const { return _selected; }
 
     // The record the card was built from; afterwards only its id is read.

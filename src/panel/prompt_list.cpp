@@ -72,6 +72,7 @@ void PromptList::_build_prompts(const PromptQuery& query, int min_viewport)
     const std::vector<const Json*> found =
         _data.get_prompts(category, query.search.toStdString(), query.sort_by.toStdString());
     _show_use_count = Settings(_data.settings).show_use_count();
+    _templates = Settings(_data.settings).templates();
     _searching = !query.search.isEmpty();
     _selection.reset(static_cast<int>(found.size()));
     _ids.clear();
@@ -119,6 +120,7 @@ int PromptList::_insert_card(std::size_t place, bool first, int index)
         return items;
     }
     auto* card = new PromptItem(*record, _show_use_count, _widget);
+    card->show_placeholders(_templates);
     connect(card, &PromptItem::use_requested, this, &PromptList::use_requested);
     connect(card, &PromptItem::preview_requested, this, &PromptList::preview_requested);
     connect(card, &PromptItem::preview_hide_requested, this, &PromptList::preview_hide_requested);

@@ -77,6 +77,7 @@ private:
     QVBoxLayout* _inner = nullptr;
     CardFeed* _card_feed = nullptr;
     bool _show_use_count = true;
+    bool _templates = true;
     bool _searching = false;
     // Every prompt the query found, in list order: its id, where its record was in the store's
     // list when last looked up, and its card once it is made.

@@ -15,6 +15,7 @@
 #include "base/single_shot_timer.h"
 #include "popups/md_to_html.h"
 #include "popups/preview_placement.h"
+#include "ui/pill_label.h"
 #include "ui/drop_shadow.h"
 #include "ui/style.h"
 #include "ui/translucency.h"
@@ -138,7 +139,7 @@ void PreviewPopup::_build()
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     _scroll->viewport()->setAutoFillBackground(false);
-    label = new QLabel;
+    label = new PillLabel;
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; padding: 12px 16px; font-size: 14px;"
@@ -180,6 +181,11 @@ void PreviewPopup::_build()
 void PreviewPopup::set_markdown_enabled(bool enabled)
 {
     _md_enabled = enabled;
+}
+
+void PreviewPopup::set_templates_enabled(bool enabled)
+{
+    static_cast<PillLabel*>(label)->set_pills(enabled);
 }
 
 void PreviewPopup::show_beside(const QString& text, const QPoint& anchor_right_top,

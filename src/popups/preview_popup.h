@@ -44,6 +44,8 @@ public:
 
     // Render Markdown (true) or show the text as typed; read by the next show and save.
     void set_markdown_enabled(bool enabled);
+    // Draw a template's placeholders as pills (the setting `templates`).
+    void set_templates_enabled(bool enabled);
 
     // Shows `text` for the prompt `pid` beside a panel whose visible top-right corner is the
     // global point `anchor_right_top` and whose visible height is `panel_height`; the window

@@ -107,9 +107,11 @@ private Q_SLOTS:
                                                {"ai_links", {LINK_A}}, {"font_size", "large"},
                                                {"snap_enabled", false}, {"lightning_enabled", true},
                                                {"custom_hotkey_combo", "<ctrl>+<alt>+k"},
-                                               {"custom_hotkey_label", "Ctrl + Alt + K"}};
+                                               {"custom_hotkey_label", "Ctrl + Alt + K"},
+                                               {"templates", false}};
         QTest::addRow("middle click, zoom left by a resize") << Json{{"hotkey", "middle_click"}, {"zoom", 0.97}};
         QTest::addRow("unknown font size") << Json{{"font_size", "huge"}};
+        QTest::addRow("templates of the wrong type") << Json{{"templates", "off"}};
     }
     void saving_without_change_writes_the_same_values_and_announces_nothing()
     {
@@ -202,6 +204,7 @@ private Q_SLOTS:
         QTest::addRow("show_use_count") << "show_use_count" << true << "display" << 0;
         QTest::addRow("markdown_render") << "markdown_render" << true << "display" << 1;
         QTest::addRow("lightning_enabled") << "lightning_enabled" << false << "display" << 2;
+        QTest::addRow("templates") << "templates" << true << "display" << 3;
     }
     // Each choice flips its own setting only, lights its own button, and reaches the file.
     void toggles()

@@ -53,6 +53,8 @@ OrderedJson read(const Settings& settings, const std::string& key)
     }
     if (key == "backup_keep")
         return settings.backup_keep();
+    if (key == "templates")
+        return settings.templates();
     qFatal("no accessor for %s", key.c_str());
 }
 
@@ -139,6 +141,8 @@ private Q_SLOTS:
         QTest::addRow("lightning_enabled wrong") << "lightning_enabled" << R"("true")" << "false";
         QTest::addRow("pinyin_search right") << "pinyin_search" << "false" << "false";
         QTest::addRow("pinyin_search wrong") << "pinyin_search" << "0" << "true";
+        QTest::addRow("templates right") << "templates" << "false" << "false";
+        QTest::addRow("templates wrong") << "templates" << R"("off")" << "true";
         QTest::addRow("custom_hotkey_combo right") << "custom_hotkey_combo" << R"("ctrl+shift+a")"
                                                    << R"("ctrl+shift+a")";
         QTest::addRow("custom_hotkey_combo wrong") << "custom_hotkey_combo" << "7" << "null";
@@ -230,6 +234,7 @@ private Q_SLOTS:
         writer.set_paste_keys({{"kitty", "<ctrl>+v"}});
         writer.set_pinyin_search(false);
         writer.set_backup_keep(5);
+        writer.set_templates(false);
         QCOMPARE(writer.hotkey(), std::string("middle_click"));
         QCOMPARE(writer.zoom(), 1.09);
         QVERIFY(!writer.show_use_count());
@@ -244,6 +249,7 @@ private Q_SLOTS:
         QVERIFY((writer.paste_keys() == std::vector<std::pair<std::string, std::string>>{{"kitty", "<ctrl>+v"}}));
         QVERIFY(!writer.pinyin_search());
         QCOMPARE(writer.backup_keep(), 5);
+        QVERIFY(!writer.templates());
         for (const nimbrel::SettingRow& row : nimbrel::SETTINGS)
             QVERIFY2(map.contains(row.key), row.key);
         QCOMPARE(map.size(), nimbrel::SETTINGS.size());

@@ -14,6 +14,7 @@
 #include "panel/panel_popups.h"
 #include "panel/paste_sequence.h"
 #include "panel/prompt_list.h"
+#include "panel/template_use.h"
 
 // The tests' window on the panel's internals (a friend of MainWindow): its shared fields, its
 // parts and their named widgets, and the operations that are not reachable from outside.
@@ -39,6 +40,7 @@ public:
     nimbrel::PasteSequence* paste() const { return w._paste; }
     nimbrel::PanelPopups* popups() const { return w._popups; }
     nimbrel::PanelKeys* keys() const { return w._keys; }
+    nimbrel::TemplateUse* templates() const { return w._templates; }
     PreviewPopup* preview_popup() const { return w._popups->preview_popup(); }
     AILinksPopup* _ai_popup() const { return w._popups->links_popup(); }
     nimbrel::LightningEffect* _lightning() const { return w._lightning; }

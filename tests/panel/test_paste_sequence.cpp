@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "fakes/fake_clipboard_loan.h"
 #include "fakes/fake_key_injector.h"
 #include "fakes/fake_window_system.h"
 #include "fakes/manual_scheduler.h"
@@ -136,6 +137,64 @@ private Q_SLOTS:
         f.scheduler.advance_to(paste_ms);
         QCOMPARE(f.keys.events, PASTE);
         QCOMPARE(f.pasted_at, std::vector<int>{paste_ms});
+    }
+
+    // Where the system keeps no selection, the target's own is taken once it has the focus back,
+    // before the text goes on the clipboard and the paste chord goes out.
+    void takes_the_selection_before_the_paste_data()
+    {
+        QTest::addColumn<bool>("with_loan");
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<int>("paste_ms");
+        // The focus is seen back at 160 ms, Ctrl+C goes out, the copy is seen and taken 10 ms later.
+        QTest::addRow("taken") << true << "选中的文字" << 170;
+        QTest::addRow("nothing can be taken") << false << "" << 160;
+    }
+
+    void takes_the_selection_before_the_paste()
+    {
+        QFETCH(bool, with_loan);
+        QFETCH(QString, selection);
+        QFETCH(int, paste_ms);
+        Fixture f;
+        nimbrel::FakeClipboardLoan loan;
+        loan.copied = "选中的文字";
+        loan.copied_yet = [&] { return f.keys.events.size() >= 4; };
+        if (with_loan)
+            f.sequence.set_clipboard_loan(&loan);
+        f.windows.focused = 42;
+        f.sequence.remember_target(99);
+        f.windows.focused = 7;
+        std::vector<std::string> taken;
+        Events sent_before;
+        f.sequence.start(false, [&](const std::string& text) {
+            taken.push_back(text);
+            sent_before = f.keys.events;
+            QVERIFY(f.pastes.empty());
+        });
+        f.scheduler.advance_to(1000);
+        QCOMPARE(f.windows.foreground_requests, std::vector<WindowId>{42});
+        QCOMPARE(taken, std::vector<std::string>{selection.toStdString()});
+        const Events copy = {"press <ctrl>", "press c", "release c", "release <ctrl>"};
+        QCOMPARE(sent_before, with_loan ? copy : Events{});
+        Events all = sent_before;
+        all.insert(all.end(), PASTE.begin(), PASTE.end());
+        QCOMPARE(f.keys.events, all);
+        QCOMPARE(f.pasted_at, std::vector<int>{paste_ms});
+    }
+
+    // A use that pastes nothing gives the focus back all the same.
+    void focus_returns_without_a_paste()
+    {
+        Fixture f;
+        f.windows.focused = 42;
+        f.sequence.remember_target(99);
+        f.windows.focused = 7;
+        f.sequence.return_focus();
+        QCOMPARE(f.windows.foreground_requests, std::vector<WindowId>{42});
+        QVERIFY(f.keys.events.empty());
+        f.sequence.return_focus();  // it has the focus already
+        QCOMPARE(f.windows.foreground_requests.size(), std::size_t(1));
     }
 
     // The panel itself is never the paste target.

@@ -116,6 +116,12 @@ void EditWindow::clear()
     SetWindowTextW(edit_, L"");
 }
 
+void EditWindow::select(const std::wstring& text, int from, int to)
+{
+    SetWindowTextW(edit_, text.c_str());
+    SendMessageW(edit_, EM_SETSEL, static_cast<WPARAM>(from), static_cast<LPARAM>(to));
+}
+
 bool EditWindow::focus()
 {
     SetForegroundWindow(window_);
@@ -149,24 +155,72 @@ LRESULT CALLBACK EditWindow::procedure(HWND window, UINT message, WPARAM wparam,
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
+namespace {
+
+bool put_bytes(UINT format, const void* bytes, size_t size)
+{
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!memory)
+        return false;
+    std::memcpy(GlobalLock(memory), bytes, size);
+    GlobalUnlock(memory);
+    if (SetClipboardData(format, memory))
+        return true;
+    GlobalFree(memory);
+    return false;
+}
+
+std::string bytes_of(UINT format)
+{
+    const HANDLE data = GetClipboardData(format);
+    const void* bytes = data ? GlobalLock(data) : nullptr;
+    if (!bytes)
+        return {};
+    std::string copy(static_cast<const char*>(bytes), GlobalSize(data));
+    GlobalUnlock(data);
+    return copy;
+}
+
+}  // namespace
+
 bool set_clipboard_text(HWND owner, const std::wstring& text)
 {
     if (!OpenClipboard(owner))
         return false;
     EmptyClipboard();
-    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    bool ok = false;
-    if (memory) {
-        void* target = GlobalLock(memory);
-        std::memcpy(target, text.c_str(), bytes);
-        GlobalUnlock(memory);
-        ok = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-        if (!ok)
-            GlobalFree(memory);
-    }
+    const bool ok = put_bytes(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
     CloseClipboard();
     return ok;
+}
+
+bool set_clipboard(HWND owner, const std::wstring& text, UINT format, const std::string& bytes)
+{
+    if (!OpenClipboard(owner))
+        return false;
+    EmptyClipboard();
+    const bool ok = put_bytes(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t)) &&
+                    put_bytes(format, bytes.data(), bytes.size());
+    CloseClipboard();
+    return ok;
+}
+
+std::wstring clipboard_text()
+{
+    if (!OpenClipboard(nullptr))
+        return L"<clipboard not open>";
+    const std::string bytes = bytes_of(CF_UNICODETEXT);
+    CloseClipboard();
+    std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+    return text.substr(0, text.find(L'\0'));
+}
+
+std::string clipboard_bytes(UINT format)
+{
+    if (!OpenClipboard(nullptr))
+        return "<clipboard not open>";
+    std::string bytes = bytes_of(format);
+    CloseClipboard();
+    return bytes;
 }
 
 }  // namespace nimbrel::test

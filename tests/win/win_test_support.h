@@ -49,6 +49,8 @@ public:
     HWND window() const { return window_; }
     std::wstring text() const;
     void clear();
+    // Puts `text` into the field with the characters [from, to) selected (none when equal).
+    void select(const std::wstring& text, int from, int to);
     // Brings the window to the front and gives the edit control the focus; true when it has it.
     bool focus();
 
@@ -64,5 +66,10 @@ private:
 
 // Puts Unicode text on the clipboard.
 bool set_clipboard_text(HWND owner, const std::wstring& text);
+// Puts Unicode text and a block of bytes in a format of the test's own on the clipboard at once.
+bool set_clipboard(HWND owner, const std::wstring& text, UINT format, const std::string& bytes);
+// The clipboard's Unicode text, and the bytes of one of its formats (empty when absent).
+std::wstring clipboard_text();
+std::string clipboard_bytes(UINT format);
 
 }  // namespace nimbrel::test

@@ -2,7 +2,14 @@
 //   e2e_tools shot FILE.png   grabs the whole root window into a PNG
 //   e2e_tools target FILE     shows a window with one multi-line field and writes the field's
 //                             text to FILE (atomically) on every change
+//   e2e_tools hold primary|clipboard TEXT
+//                             owns the PRIMARY selection or the clipboard with TEXT, as a program
+//                             where text was selected or copied does, until stopped; prints
+//                             "held" once it owns it
+//   e2e_tools read primary|clipboard
+//                             prints the text of the PRIMARY selection or of the clipboard
 #include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -52,6 +59,30 @@ int target(QApplication& app, const QString& path)
     return app.exec();
 }
 
+QClipboard::Mode mode_of(const QString& name)
+{
+    return name == QLatin1String("primary") ? QClipboard::Selection : QClipboard::Clipboard;
+}
+
+int hold(QApplication& app, QClipboard::Mode mode, const QString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(text, mode);
+    const bool held = mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+    if (!held)
+        return 3;
+    std::printf("held\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
+int read(QClipboard::Mode mode)
+{
+    const QByteArray text = QGuiApplication::clipboard()->text(mode).toUtf8();
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -62,6 +93,11 @@ int main(int argc, char** argv)
         return shot(args.at(2));
     if (args.size() == 3 && args.at(1) == QLatin1String("target"))
         return target(app, args.at(2));
-    std::fprintf(stderr, "usage: e2e_tools shot FILE.png | e2e_tools target FILE\n");
+    if (args.size() == 4 && args.at(1) == QLatin1String("hold"))
+        return hold(app, mode_of(args.at(2)), args.at(3));
+    if (args.size() == 3 && args.at(1) == QLatin1String("read"))
+        return read(mode_of(args.at(2)));
+    std::fprintf(stderr, "usage: e2e_tools shot FILE.png | target FILE | hold primary|clipboard TEXT |"
+                         " read primary|clipboard\n");
     return 64;
 }
