@@ -48,6 +48,8 @@ const HeldModifier MODIFIERS[] = {
     {Qt::ShiftModifier, "<shift>", "Shift"},
 };
 
+// Keys that only modify others. X11 reports the Windows key as Super (Meta only where a layout
+// maps it so), and older layouts give AltGr as Mode_switch.
 bool is_lone_modifier(int qt_key)
 {
     switch (qt_key) {
@@ -56,6 +58,11 @@ bool is_lone_modifier(int qt_key)
     case Qt::Key_Alt:
     case Qt::Key_Meta:
     case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
         return true;
     default:
         return false;

@@ -39,6 +39,12 @@ private Q_SLOTS:
         QTest::addRow("Shift alone") << int(Qt::Key_Shift) << shift << "" << "";
         QTest::addRow("Meta alone") << int(Qt::Key_Meta) << int(Qt::MetaModifier) << "" << "";
         QTest::addRow("AltGr alone") << int(Qt::Key_AltGr) << 0 << "" << "";
+        QTest::addRow("left Super alone") << int(Qt::Key_Super_L) << 0 << "" << "";
+        QTest::addRow("right Super alone") << int(Qt::Key_Super_R) << 0 << "" << "";
+        QTest::addRow("Super alone, with Ctrl held") << int(Qt::Key_Super_L) << ctrl << "" << "";
+        QTest::addRow("left Hyper alone") << int(Qt::Key_Hyper_L) << 0 << "" << "";
+        QTest::addRow("right Hyper alone") << int(Qt::Key_Hyper_R) << 0 << "" << "";
+        QTest::addRow("Mode_switch (AltGr of older layouts) alone") << int(Qt::Key_Mode_switch) << 0 << "" << "";
         QTest::addRow("Shift with a digit: the shifted character")
             << int(Qt::Key_Exclam) << shift << "<shift>+!" << "Shift + !";
         QTest::addRow("Shift+Page Down") << int(Qt::Key_PageDown) << shift << "<shift>+<page_down>"
