@@ -3,6 +3,8 @@
 #include <QKeySequence>
 #include <QStringList>
 
+#include "platform/key_combination.h"
+
 const NamedComboKey QT_KEY_TO_COMBO[28] = {
     {Qt::Key_Space, "<space>", "Space"},
     {Qt::Key_Return, "<enter>", "Enter"},
@@ -105,4 +107,25 @@ std::optional<KeyCombinationText> combination_for_key(int qt_key, Qt::KeyboardMo
     if (tokens.isEmpty())
         return std::nullopt;
     return KeyCombinationText{tokens.join(QLatin1Char('+')), labels.join(QStringLiteral(" + "))};
+}
+
+bool hotkey_accepts_combination(const QString& combo)
+{
+    try {
+        nimbrel::platform::parse_combination(combo.toStdString());
+        return true;
+    } catch (const nimbrel::platform::CombinationError&) {
+        return false;
+    }
+}
+
+KeyCapture capture_key(int qt_key, Qt::KeyboardModifiers modifiers)
+{
+    std::optional<KeyCombinationText> text = combination_for_key(qt_key, modifiers);
+    if (!text)
+        return {};
+    const KeyCaptureOutcome outcome = hotkey_accepts_combination(text->combo)
+                                          ? KeyCaptureOutcome::captured
+                                          : KeyCaptureOutcome::refused;
+    return {outcome, std::move(*text)};
 }

@@ -130,6 +130,13 @@ class Settings(unittest.TestCase):
         d.xdotool("key", "Return")
         capture = self.other_dialog()
         d.screenshot("settings-key-capture-waiting")
+        # Super alone is a modifier, and a media key one the hotkey cannot watch: the capture
+        # keeps waiting through both.
+        d.xdotool("key", "Super_L")
+        d.xdotool("key", "XF86AudioPlay")
+        self.assertFalse(wait_until(lambda: not d.is_viewable(capture), timeout=1.5),
+                         "the capture took Super or a media key")
+        d.screenshot("settings-key-capture-refused")
         # Held down together, as a person presses a chord.
         d.xdotool("keydown", "Control_L", "keydown", "Alt_L", "key", "k", "keyup", "Alt_L",
                   "keyup", "Control_L")
