@@ -174,6 +174,49 @@ class Popups(unittest.TestCase):
         self.assertTrue(self.nim.panel_visible(), "the panel hid after saving")
         self.assertEqual(self.nim.error_log(), "")
 
+    def test_another_preview_while_editing_discards_the_edit_and_keeps_the_panel(self):
+        d = self.desktop
+        self.rest_on_preview(0)
+        x, y, w, h = self.preview()
+
+        def one_line_at(top, name):
+            # Text in one line at `top` inside the card, and nothing below it.
+            shot = d.screenshot(name)
+            line = self.dark_pixels(shot, (x + 30, top, 340, 35))
+            below = self.dark_pixels(shot, (x + 30, top + 45, 340, 300))
+            return line > 10 and below == 0
+
+        self.into_preview(w - PREVIEW_MARGIN - 12 - 30, PREVIEW_MARGIN + 6 + 14)  # "编辑"
+        d.xdotool("click", 1)
+        # "保存", black, at the bottom right: edit mode.
+        save = (x + w - PREVIEW_MARGIN - 12 - 70, y + h - PREVIEW_MARGIN - 12 - 30, 60, 26)
+        self.assertTrue(wait_until(lambda: self.dark_pixels(d.screenshot("popups-editing"), save) > 50,
+                                   timeout=3), "no editor")
+        d.click(x + w // 2, y + h // 2)  # into the editor
+        d.key("ctrl+a")
+        d.type("never saved")
+        self.assertTrue(wait_until(lambda: one_line_at(y + 70, "popups-edited-unsaved"), timeout=3),
+                        "the editor did not take the text")
+        # Back over the panel, onto the second card's "预览" (through the gap between the two).
+        d.move(self.cx + 580 + 3, y + h // 2)
+        d.move(*self.card_center(1))
+        d.move(*self.preview_button(1))
+
+        # The second prompt is one short line, in the view under the top row.
+        self.assertTrue(wait_until(lambda: self.preview() is not None and self.preview()[0] == x and
+                                   one_line_at(y + 45, "popups-preview-another-while-editing"),
+                                   timeout=5),
+                        "the side panel did not come back with the second prompt")
+        self.assertTrue(self.nim.panel_visible(), "the panel hid")
+        # It stays: neither the panel nor the side panel goes while the pointer rests there.
+        self.assertFalse(wait_until(lambda: not self.nim.panel_visible() or self.preview() is None,
+                                    timeout=1.5), "the panel or the side panel went away")
+        self.assertEqual(self.nim.data()["prompts"][0]["content"], CONTENT)
+        # The panel holds the activation again, so leaving it for another application hides it.
+        d.start_target().focus()
+        self.assertTrue(self.nim.wait_panel(visible=False), "the panel stayed without the activation")
+        self.assertEqual(self.nim.error_log(), "")
+
     def test_copy_from_the_preview_pastes(self):
         d = self.desktop
         target = d.start_target()
