@@ -226,7 +226,7 @@ void PreviewPopup::_render(const QString& text)
         // A style sheet cannot space a label's lines; a block around the elements can, and
         // each element's own line height (the blank line's) still wins inside it.
         label->setTextFormat(Qt::RichText);
-        label->setText(QStringLiteral("<div style=\"line-height:160%;\">") + md_to_html(text) +
+        label->setText(QStringLiteral("<div style=\"line-height:160%;\">") + md_to_label_html(text) +
                        QStringLiteral("</div>"));
     } else {
         label->setTextFormat(Qt::PlainText);

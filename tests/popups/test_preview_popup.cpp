@@ -13,6 +13,7 @@
 #include "popups/md_to_html.h"
 #include "popups/preview_placement.h"
 #include "popups/preview_popup.h"
+#include "ui/style.h"
 
 using nimbrel::preview_position;
 
@@ -29,7 +30,7 @@ QRect primary_screen()
 // What the label holds for a text rendered from Markdown: the elements, with the lines spaced.
 QString rich(const QString& text)
 {
-    return QStringLiteral("<div style=\"line-height:160%;\">") + nimbrel::md_to_html(text) +
+    return QStringLiteral("<div style=\"line-height:160%;\">") + nimbrel::md_to_label_html(text) +
            QStringLiteral("</div>");
 }
 
@@ -413,6 +414,40 @@ private Q_SLOTS:
         f.popup._do_save();
         QCOMPARE(f.popup.label->textFormat(), format);
         QCOMPARE(f.popup.label->text(), shown);
+    }
+
+    // Qt's rich text draws neither a rule's border nor a block's: the label shows the rule as a
+    // 1 px line and the code block in a 1 px frame, both in the border colour, across the text.
+    void rules_and_code_frames_are_drawn()
+    {
+        Fixture f;
+        f.show_shown(QStringLiteral("a"),
+                     QStringLiteral("上面\n---\n下面\n```\nint x = 1;\n```\n结尾"));
+        const QImage shot = f.popup.label->grab().toImage();
+        const QRgb border = QColor(QLatin1String(nimbrel::palette::border)).rgb();
+        const int text_w = PreviewPopup::LABEL_WIDTH - 2 * 16;
+        QList<int> rows;  // rows that are a line of the border colour nearly across the text
+        for (int y = 0; y < shot.height(); ++y) {
+            int n = 0;
+            for (int x = 0; x < shot.width(); ++x)
+                n += shot.pixel(x, y) == border;
+            if (n >= text_w * 9 / 10)
+                rows << y;
+        }
+        QList<int> columns;  // the frame's sides
+        for (int x = 0; x < shot.width(); ++x) {
+            int n = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                n += shot.pixel(x, y) == border;
+            if (n >= 20)
+                columns << x;
+        }
+        // The rule, then the frame's top and bottom, each one pixel thick; the frame's two
+        // sides at the ends of the text's width.
+        QCOMPARE(rows.size(), 3);
+        QVERIFY2(rows[1] - rows[0] > 10 && rows[2] - rows[1] > 20, qPrintable(QString::number(rows[1])));
+        QCOMPARE(columns.size(), 2);
+        QVERIFY(columns[1] - columns[0] >= text_w * 9 / 10);
     }
 
     // Prompt text with markup is never taken as HTML when shown plain.
