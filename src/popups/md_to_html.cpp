@@ -341,8 +341,12 @@ const char* const LABEL_CODE_OPEN =
     " border-collapse:collapse;\"><tr><td style=\"background:#F5F5F5; padding:10px 14px;"
     " border:1px solid ";
 const char* const LABEL_CODE_PRE =
-    ";\"><pre style=\"margin:0; font-size:13px; font-family:Consolas,monospace;"
+    ";\"><pre style=\"line-height:160%; margin:0; font-size:13px; font-family:Consolas,monospace;"
     " white-space:pre-wrap; color:";
+// The label's line spacing, 1.6 times a line's height. Qt spaces a block's lines by the block's
+// own line height alone (one set around the elements reaches only the first), so each element
+// carries it.
+const char* const LABEL_LINE_HEIGHT = "line-height:160%; ";
 const char* const LABEL_CODE_CLOSE = "</pre></td></tr></table>";
 
 class Converter {
@@ -382,7 +386,7 @@ private:
                 _code.push_back(U'\n');
             escape_into(_code, line);
         } else if (parse_heading(line, item)) {
-            start_element("<p style=\"font-size:");
+            start_paragraph("font-size:");
             _out += QString::number(item.level_or_size);
             _out += QLatin1String("px; font-weight:700; margin:8px 0 4px 0;\">");
             finish_with_inline(item.text);
@@ -408,7 +412,7 @@ private:
         } else if (stripped.empty()) {
             start_element(BLANK_LINE);
         } else {
-            start_element("<p style=\"margin:3px 0;\">");
+            start_paragraph("margin:3px 0;\">");
             finish_with_inline(line);
         }
     }
@@ -420,9 +424,18 @@ private:
         _out += QLatin1String(opening);
     }
 
+    // A paragraph element, whose style goes on with `style`.
+    void start_paragraph(const char* style)
+    {
+        start_element("<p style=\"");
+        if (_form == Form::qt_label)
+            _out += QLatin1String(LABEL_LINE_HEIGHT);
+        _out += QLatin1String(style);
+    }
+
     void start_item(int level)
     {
-        start_element("<p style=\"margin:2px 0 2px ");
+        start_paragraph("margin:2px 0 2px ");
         _out += QString::number(16 + 16 * level);
         _out += QLatin1String("px;\">");
     }

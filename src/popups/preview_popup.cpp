@@ -223,11 +223,9 @@ void PreviewPopup::show_beside(const QString& text, const QPoint& anchor_right_t
 void PreviewPopup::_render(const QString& text)
 {
     if (_md_enabled.value_or(true)) {
-        // A style sheet cannot space a label's lines; a block around the elements can, and
-        // each element's own line height (the blank line's) still wins inside it.
+        // (A style sheet cannot space a label's lines: the elements carry the line height.)
         label->setTextFormat(Qt::RichText);
-        label->setText(QStringLiteral("<div style=\"line-height:160%;\">") + md_to_label_html(text) +
-                       QStringLiteral("</div>"));
+        label->setText(md_to_label_html(text));
     } else {
         label->setTextFormat(Qt::PlainText);
         label->setText(text);

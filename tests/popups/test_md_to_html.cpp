@@ -51,15 +51,20 @@ const QString LABEL_RULE = QStringLiteral(
 const QString LABEL_CODE_OPEN = QStringLiteral(
     "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin:6px 0; "
     "border-collapse:collapse;\"><tr><td style=\"background:#F5F5F5; padding:10px 14px; "
-    "border:1px solid #E5E5E5;\"><pre style=\"margin:0; font-size:13px; "
+    "border:1px solid #E5E5E5;\"><pre style=\"line-height:160%; margin:0; font-size:13px; "
     "font-family:Consolas,monospace; white-space:pre-wrap; color:#111111;\">");
 
-// What the label receives for a text whose elements `html` gives.
+// What the label receives for a text whose elements `html` gives: every paragraph but the
+// blank line spaces its lines too.
 QString label_form(QString html)
 {
+    const QString blank_mark = QStringLiteral("\x01");
     return html.replace(RULE, LABEL_RULE)
         .replace(CODE_OPEN, LABEL_CODE_OPEN)
-        .replace(QStringLiteral("</pre>"), QStringLiteral("</pre></td></tr></table>"));
+        .replace(QStringLiteral("</pre>"), QStringLiteral("</pre></td></tr></table>"))
+        .replace(BLANK, blank_mark)
+        .replace(QStringLiteral("<p style=\""), QStringLiteral("<p style=\"line-height:160%; "))
+        .replace(blank_mark, BLANK);
 }
 
 QString code_span(const QString& content)
