@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "library/data_manager.h"
+#include "panel/dock_controller.h"
 #include "panel/main_window.h"
 #include "panel/panel_geometry.h"
 #include "panel/panel_layout.h"
@@ -62,7 +63,8 @@ void MainWindow::toggle_at_cursor()
     _templates->cancel();
     _templates->summoned();
     if (_dock_hidden()) {
-        _dock_slide_show();
+        // Out as the pointer touching the edge brings it, but the pointer is not there.
+        _dock->summon_show();
         return;
     }
     _paste->remember_target(static_cast<WindowId>(internalWinId()));
