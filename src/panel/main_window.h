@@ -114,6 +114,9 @@ private:
     void _ready_summon_view();
     // Raised, activated and given the foreground.
     void _come_forward();
+    // On a summon with a search kept from before: the search field takes the focus with its
+    // text selected, so that what is typed next replaces it. False when no search is kept.
+    bool _select_kept_search();
     static void _clear(QLayout* layout);
     void _minimize_window();
     bool force_foreground(quint64 handle);
