@@ -21,6 +21,7 @@
 #include "panel/main_window.h"
 #include "platform/clipboard_loan.h"
 #include "platform/compositor.h"
+#include "platform/display.h"
 #include "platform/input_hook.h"
 #include "platform/key_injector.h"
 #include "platform/sound_player.h"
@@ -145,6 +146,9 @@ int main(int argc, char** argv)
     nimbrel::setup_app_paths();
     nimbrel::install_crash_capture();
     return nimbrel::run_main([&] {
+        // Asked before Qt starts, which would abort without a word.
+        if (const std::string problem = nimbrel::platform::display_problem(argc, argv); !problem.empty())
+            throw nimbrel::Error("No display could be opened: " + problem);
         const std::unique_ptr<nimbrel::KeyInjector> kb_controller = nimbrel::make_key_injector();
         return run(argc, argv, kb_controller.get());
     });
