@@ -391,15 +391,10 @@ private:
             _out += QLatin1String("px; font-weight:700; margin:8px 0 4px 0;\">");
             finish_with_inline(item.text);
         } else if (is_rule(stripped)) {
-            if (_form == Form::qt_label) {
-                start_element(LABEL_RULE_OPEN);
-                _out += QLatin1String(palette::border);
-                _out += QLatin1String(LABEL_RULE_CLOSE);
-            } else {
-                start_element("<hr style=\"border:none; border-top:1px solid ");
-                _out += QLatin1String(palette::border);
-                _out += QLatin1String("; margin:8px 0;\">");
-            }
+            const bool label = _form == Form::qt_label;
+            start_element(label ? LABEL_RULE_OPEN : "<hr style=\"border:none; border-top:1px solid ");
+            _out += QLatin1String(palette::border);
+            _out += QLatin1String(label ? LABEL_RULE_CLOSE : "; margin:8px 0;\">");
         } else if (parse_bullet(line, item)) {
             start_item(item.level_or_size);
             _out += QStringLiteral("\u2022 ");
@@ -448,23 +443,21 @@ private:
 
     void write_code_block()
     {
-        if (_form == Form::qt_label) {
-            start_element(LABEL_CODE_OPEN);
+        // In the label the frame is the cell's, around a block without one.
+        const bool label = _form == Form::qt_label;
+        start_element(label ? LABEL_CODE_OPEN : CODE_BLOCK_OPEN);
+        if (label) {
             _out += QLatin1String(palette::border);
             _out += QLatin1String(LABEL_CODE_PRE);
-            _out += QLatin1String(palette::text);
-            _out += QLatin1String(";\">");
-            append_html(_out, _code);
-            _out += QLatin1String(LABEL_CODE_CLOSE);
-        } else {
-            start_element(CODE_BLOCK_OPEN);
-            _out += QLatin1String(palette::text);
+        }
+        _out += QLatin1String(palette::text);
+        if (!label) {
             _out += QLatin1String("; border:1px solid ");
             _out += QLatin1String(palette::border);
-            _out += QLatin1String(";\">");
-            append_html(_out, _code);
-            _out += QLatin1String("</pre>");
         }
+        _out += QLatin1String(";\">");
+        append_html(_out, _code);
+        _out += QLatin1String(label ? LABEL_CODE_CLOSE : "</pre>");
         _code.clear();
         _code_lines = 0;
     }
