@@ -13,6 +13,7 @@
 #include "ui/qt_translations.h"
 #include "ui/style.h"
 #include "ui/translucency.h"
+#include "ui/window_position.h"
 #include "app/tray_icon.h"
 #include "hotkey/hotkey_listener.h"
 #include "library/data_manager.h"
@@ -104,6 +105,11 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
     QApplication::setFont(font);
 
     const std::unique_ptr<nimbrel::WindowSystem> windows = nimbrel::make_window_system();
+    nimbrel::set_window_origin_probe([system = windows.get()](WId id) -> std::optional<QPoint> {
+        const std::optional<nimbrel::ScreenPoint> origin =
+            system->window_origin(static_cast<nimbrel::WindowId>(id));
+        return origin ? std::optional<QPoint>(QPoint(origin->x, origin->y)) : std::nullopt;
+    });
     const std::unique_ptr<nimbrel::platform::SoundPlayer> sound = nimbrel::platform::make_sound_player();
     const std::unique_ptr<nimbrel::ClipboardLoan> clipboard_loan = nimbrel::make_clipboard_loan();
     MainWindow panel(data, kb_controller, windows.get());
