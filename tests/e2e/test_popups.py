@@ -4,6 +4,7 @@ button (rows opened in the web browser)."""
 
 import os
 import stat
+import subprocess
 import tempfile
 import time
 import unittest
@@ -269,6 +270,70 @@ class Popups(unittest.TestCase):
             self.assertEqual(f.read(), "https://second.example/path?q=a%20b\n")
         self.assertTrue(wait_until(lambda: card() is None, timeout=2), "the link card stayed")
         self.assertEqual(self.nim.error_log(), "")
+
+    def test_links_by_the_browser_convention_without_xdg_open(self):
+        d = self.desktop
+        self.nim.close()
+        # A PATH without xdg-open, holding one browser that notes what it was given.
+        bin_dir = tempfile.mkdtemp(prefix="nimbrel-path-")
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", bin_dir]))
+        noted = os.path.join(bin_dir, "noted.txt")
+        browser = os.path.join(bin_dir, "browse")
+        with open(browser, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s|' \"$@\" >> '%s'\necho >> '%s'\n" % (noted, noted))
+        os.chmod(browser, 0o755)
+        system_path = d.env["PATH"]
+        cases = (
+            # BROWSER as the convention has it: entries in turn, %s for the address.
+            ("missing-browser:browse --new-tab %s", "--new-tab|https://first.example/|\n"),
+            # A plain program gets the address appended.
+            ("browse", "https://first.example/|\n"),
+            # Neither xdg-open nor BROWSER: logged, and nothing else happens.
+            (None, None),
+        )
+        for value, expected in cases:
+            with self.subTest(browser=value):
+                if os.path.exists(noted):
+                    os.unlink(noted)
+                if value is None:
+                    d.env.pop("BROWSER", None)
+                else:
+                    d.env["BROWSER"] = value
+                d.move(100, 400)
+                d.env["PATH"] = bin_dir  # the program's alone: the tools keep theirs
+                try:
+                    nim = self.enterContext(Nimbrel(d, data=DATA))
+                finally:
+                    d.env["PATH"] = system_path
+                self.assertTrue(nim.wait_panel(), "the panel did not appear")
+                self.nim = nim
+                x, y, _, _ = nim.panel_geometry()
+                self.cx, self.cy = x + SHADOW, y + SHADOW
+                gx, gy = self.globe_button()
+                d.move(gx, gy)
+                rows = []
+                self.assertTrue(wait_until(lambda: rows.extend(
+                    g for _, g in self.popup_windows() if g[1] > gy and g[3] > 3 * 30) or rows,
+                    timeout=3), "no link card")
+                cx, cy, _, _ = rows[0]
+                d.move(cx + 40, cy + 20)
+                d.click(cx + 40, cy + 6 + 6 + 19)  # the first row
+                self.assertTrue(wait_until(lambda: not any(g[1] > gy and g[3] > 3 * 30
+                                                           for _, g in self.popup_windows()),
+                                           timeout=3), "the link card stayed")
+                if expected is None:
+                    self.assertTrue(wait_until(lambda: "Cannot open the link" in nim.error_log(),
+                                               timeout=5), nim.error_log())
+                    self.assertIn("[ERROR] Cannot open the link 'https://first.example/'",
+                                  nim.error_log())
+                    self.assertFalse(os.path.exists(noted))
+                    self.assertTrue(nim.panel_visible())
+                else:
+                    self.assertTrue(wait_until(lambda: os.path.exists(noted) and
+                                               open(noted).read() == expected, timeout=5),
+                                    open(noted).read() if os.path.exists(noted) else "nothing started")
+                    self.assertEqual(nim.error_log(), "")
+                nim.close()
 
 
 if __name__ == "__main__":
