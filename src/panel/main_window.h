@@ -173,6 +173,8 @@ private:
     // After a move: docks to the edge the panel ended near, or undocks.
     void _check_edge_snap();
     void _undock();
+    // Slides the panel back from its edge for a summon; it then stays until the pointer has
+    // been over it and left.
     void _dock_slide_show();
     // The docked edge ("left", "right", "top"), or no value.
     const std::optional<QString>& _docked() const;

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 
 #include "library/data_manager.h"
-#include "panel/dock_controller.h"
 #include "panel/main_window.h"
 #include "panel/panel_geometry.h"
 #include "panel/panel_layout.h"
@@ -63,8 +62,7 @@ void MainWindow::toggle_at_cursor()
     _templates->cancel();
     _templates->summoned();
     if (_dock_hidden()) {
-        // Out as the pointer touching the edge brings it, but the pointer is not there.
-        _dock->summon_show();
+        _dock_slide_show();
         _select_kept_search();
         return;
     }
