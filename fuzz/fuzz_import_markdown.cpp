@@ -10,14 +10,16 @@
 #include <QTemporaryDir>
 
 #include "base/exception_description.h"
+#include "base/qt_text.h"
 #include "library/data_manager.h"
 
 namespace {
 
+// By the import's own definition of white space (a U+FEFF is none, while Qt's decoding would
+// drop one at the start and report a fault that is not there).
 bool is_stripped_non_empty(const std::string& text)
 {
-    const QString decoded = QString::fromStdString(text);
-    return !decoded.isEmpty() && decoded.trimmed() == decoded;
+    return !text.empty() && nimbrel::strip_white_space(text) == text;
 }
 
 }  // namespace

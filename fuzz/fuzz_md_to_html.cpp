@@ -1,5 +1,5 @@
-// Feeds arbitrary text to the Markdown converter and checks that every tag in the result is one
-// the converter writes itself: nothing of the input may reach the label as markup.
+// Feeds arbitrary text to the Markdown converter and checks that every tag in the results (both
+// forms) is one the converter writes itself: nothing of the input may reach the label as markup.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +21,10 @@ bool only_own_tags(const QString& html)
         QStringLiteral("</pre>"),         QStringLiteral("</code>"),
         QStringLiteral("</b>"),           QStringLiteral("</i>"),
         QStringLiteral("</s>"),
+        // The label's forms of the rule and the code block.
+        QStringLiteral("<table width=\""), QStringLiteral("<tr>"),
+        QStringLiteral("<td style=\""),     QStringLiteral("</td>"),
+        QStringLiteral("</tr>"),            QStringLiteral("</table>"),
     };
     for (int at = html.indexOf(QLatin1Char('<')); at >= 0; at = html.indexOf(QLatin1Char('<'), at + 1)) {
         const QStringRef rest = html.midRef(at);
@@ -38,7 +42,8 @@ bool only_own_tags(const QString& html)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), int(size));
-    if (!only_own_tags(nimbrel::md_to_html(text)) || !only_own_tags(nimbrel::_inline(text)))
+    if (!only_own_tags(nimbrel::md_to_html(text)) || !only_own_tags(nimbrel::md_to_label_html(text)) ||
+        !only_own_tags(nimbrel::_inline(text)))
         std::abort();
     return 0;
 }

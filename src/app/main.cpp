@@ -13,6 +13,7 @@
 #include "ui/qt_translations.h"
 #include "ui/style.h"
 #include "ui/translucency.h"
+#include "ui/window_position.h"
 #include "app/tray_icon.h"
 #include "hotkey/hotkey_listener.h"
 #include "library/data_manager.h"
@@ -21,6 +22,7 @@
 #include "panel/main_window.h"
 #include "platform/clipboard_loan.h"
 #include "platform/compositor.h"
+#include "platform/display.h"
 #include "platform/input_hook.h"
 #include "platform/key_injector.h"
 #include "platform/sound_player.h"
@@ -103,6 +105,11 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
     QApplication::setFont(font);
 
     const std::unique_ptr<nimbrel::WindowSystem> windows = nimbrel::make_window_system();
+    nimbrel::set_window_origin_probe([system = windows.get()](WId id) -> std::optional<QPoint> {
+        const std::optional<nimbrel::ScreenPoint> origin =
+            system->window_origin(static_cast<nimbrel::WindowId>(id));
+        return origin ? std::optional<QPoint>(QPoint(origin->x, origin->y)) : std::nullopt;
+    });
     const std::unique_ptr<nimbrel::platform::SoundPlayer> sound = nimbrel::platform::make_sound_player();
     const std::unique_ptr<nimbrel::ClipboardLoan> clipboard_loan = nimbrel::make_clipboard_loan();
     MainWindow panel(data, kb_controller, windows.get());
@@ -145,6 +152,9 @@ int main(int argc, char** argv)
     nimbrel::setup_app_paths();
     nimbrel::install_crash_capture();
     return nimbrel::run_main([&] {
+        // Asked before Qt starts, which would abort without a word.
+        if (const std::string problem = nimbrel::platform::display_problem(argc, argv); !problem.empty())
+            throw nimbrel::Error("No display could be opened: " + problem);
         const std::unique_ptr<nimbrel::KeyInjector> kb_controller = nimbrel::make_key_injector();
         return run(argc, argv, kb_controller.get());
     });

@@ -1,6 +1,28 @@
 #include "base/qt_text.h"
 
+#include <QChar>
+
+#include "base/utf8.h"
+
 namespace nimbrel {
+
+namespace {
+
+bool is_space(char32_t code)
+{
+    return QChar::isSpace(uint(code));
+}
+
+// Where the code point that ends just before `end` begins.
+std::size_t previous_code_point(std::string_view text, std::size_t end)
+{
+    std::size_t at = end - 1;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
+
+}  // namespace
 
 QString to_qstring(std::string_view utf8)
 {
@@ -36,6 +58,28 @@ QString from_code_points(const uint* points, int count)
         }
     }
     return text;
+}
+
+std::size_t white_space_before(std::string_view utf8, std::size_t end, std::size_t floor)
+{
+    std::size_t length = 0;
+    while (end > floor) {
+        const std::size_t at = previous_code_point(utf8, end);
+        if (!is_space(decode_utf8(utf8, at, length)))
+            break;
+        end = at;
+    }
+    return end;
+}
+
+std::string_view strip_white_space(std::string_view utf8)
+{
+    std::size_t begin = 0;
+    std::size_t length = 0;
+    while (begin < utf8.size() && is_space(decode_utf8(utf8, begin, length)))
+        begin += length;
+    const std::size_t end = white_space_before(utf8, utf8.size(), begin);
+    return utf8.substr(begin, end - begin);
 }
 
 }  // namespace nimbrel

@@ -30,6 +30,14 @@ KeyCaptureDialog::KeyCaptureDialog(QWidget* parent, const QString& current_label
     _key_lbl->setAlignment(Qt::AlignCenter);
     content_layout()->addWidget(_key_lbl);
 
+    _refused_lbl = make_label(QStringLiteral("此键不能作为快捷键"),
+                              QStringLiteral("font-size: 13px; color: %1; background: transparent;")
+                                  .arg(palette::text2),
+                              card());
+    _refused_lbl->setAlignment(Qt::AlignCenter);
+    _refused_lbl->hide();
+    content_layout()->addWidget(_refused_lbl);
+
     _button = new QPushButton(has_current ? QStringLiteral("关闭") : QStringLiteral("取消"), card());
     _button->setStyleSheet(
         QStringLiteral("QPushButton { padding: 8px 22px; border-radius: 8px; font-size: 14px;"
@@ -76,13 +84,17 @@ bool KeyCaptureDialog::event(QEvent* event)
 void KeyCaptureDialog::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
-    const std::optional<KeyCombinationText> captured =
-        combination_for_key(event->key(), event->modifiers());
-    if (!captured)
+    const KeyCapture capture = capture_key(event->key(), event->modifiers());
+    if (capture.outcome == KeyCaptureOutcome::ignored)
         return;
-    result_combo = captured->combo;
-    result_label = captured->label;
-    _key_lbl->setText(captured->label);
+    // Stored, such a key would leave the hotkey on the double Alt without a word: refused now,
+    // the dialog keeps waiting (or keeps what it captured).
+    _refused_lbl->setVisible(capture.outcome == KeyCaptureOutcome::refused);
+    if (capture.outcome == KeyCaptureOutcome::refused)
+        return;
+    result_combo = capture.text.combo;
+    result_label = capture.text.label;
+    _key_lbl->setText(capture.text.label);
     // A later press replaces the result; the acceptance stays due from the first.
     if (!_accept_timer->isActive())
         _accept_timer->start();

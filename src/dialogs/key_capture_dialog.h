@@ -8,7 +8,8 @@ class QTimer;
 
 // Captures a custom hotkey: the user presses one key combination, which the dialog shows and
 // accepts 350 ms later as a combination string and its label. Every key is captured, Esc,
-// Return, Space, Tab and the arrows included; only the button closes the dialog without one.
+// Return, Space, Tab and the arrows included; only the button closes the dialog without one. A
+// key that the hotkey could not watch is refused at once, with a line saying so.
 class KeyCaptureDialog : public CardDialog {
     Q_OBJECT
 public:
@@ -32,6 +33,8 @@ private:
 
     QLabel* _hint = nullptr;
     QLabel* _key_lbl = nullptr;
+    // "此键不能作为快捷键", under the key label after a key the hotkey could not watch.
+    QLabel* _refused_lbl = nullptr;
     QPushButton* _button = nullptr;
     // Accepts the dialog; started by the first capture and never restarted.
     QTimer* _accept_timer = nullptr;

@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "dialogs/tag_line.h"
 #include "ui/chevron_combo_box.h"
 #include "base/qt_text.h"
 #include "ui/style.h"
@@ -25,6 +26,15 @@ QString string_member(const nlohmann::ordered_json& record, const char* key)
 {
     const std::string_view text = PromptRecord(record).text(key);
     return nimbrel::to_qstring(text);
+}
+
+// The prompt's tags that are strings, in order.
+QStringList own_tags(const nlohmann::ordered_json& record)
+{
+    QStringList tags;
+    for (const std::string_view tag : PromptRecord(record).tags())
+        tags << nimbrel::to_qstring(tag);
+    return tags;
 }
 
 QPushButton* make_delete_button(QWidget* parent)
@@ -72,6 +82,15 @@ PromptDialog::PromptDialog(DataManager& store, const std::optional<Json>& record
     if (prompt)
         cti->setPlainText(string_member(*prompt, "content"));
     layout->addWidget(cti);
+
+    // Below the content, so that Tab still goes from the category box to the content.
+    layout->addWidget(_lbl(QStringLiteral("标签"), label_style));
+    ti = new QLineEdit(card());
+    ti->setPlaceholderText(QStringLiteral("用空格或逗号分隔，最多 3 个"));
+    if (prompt)
+        _tags_shown = tag_line(own_tags(*prompt));
+    ti->setText(_tags_shown);
+    layout->addWidget(ti);
 
     QList<QPushButton*> buttons;
     if (prompt) {
@@ -156,7 +175,13 @@ void PromptDialog::_finish(const QString& action)
     result["name"] = ni->text().trimmed().toStdString();
     result["category"] = on_category ? ci->currentText().toStdString() : std::string();
     result["content"] = cti->toPlainText().trimmed().toStdString();
+    // An untouched line gives the prompt's tags back as they are, also those that hold a space
+    // or a comma (an import can bring such tags).
+    const QStringList tags = prompt && ti->text() == _tags_shown ? own_tags(*prompt)
+                                                                 : tags_from_line(ti->text());
     result["tags"] = Json::array();
+    for (const QString& tag : tags)
+        result["tags"].push_back(tag.toStdString());
     result_data = std::move(result);
     accept();
 }

@@ -12,8 +12,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
-// The prompt editor: name, category and content of a new prompt, or of an existing one (which it
-// also offers to delete). It changes nothing in the library but a category created on the spot;
+// The prompt editor: name, category, tags and content of a new prompt, or of an existing one
+// (which it also offers to delete). It changes nothing in the library but a category created on the spot;
 // everything else comes back in `result_data` for the caller to store.
 class PromptDialog : public CardDialog {
     Q_OBJECT
@@ -39,9 +39,13 @@ public:
     std::optional<Json> result_data;
     QLineEdit* ni = nullptr;
     QComboBox* ci = nullptr;
+    // The tags, separated by spaces or commas.
+    QLineEdit* ti = nullptr;
     QPlainTextEdit* cti = nullptr;
 
 private:
+    // The tags line as it was filled from the edited prompt.
+    QString _tags_shown;
     // Refills the box and selects `name` without running _on_cat again.
     void _select_category(const QString& name);
 };

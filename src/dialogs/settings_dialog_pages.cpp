@@ -7,12 +7,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "dialogs/add_link_dialog.h"
 #include "library/data_manager.h"
 #include "platform/autostart.h"
+#include "popups/web_browser.h"
 #include "ui/chevron_combo_box.h"
 #include "ui/clear_layout.h"
 #include "ui/style.h"
@@ -241,7 +243,9 @@ void SettingsDialog::_build_about_page()
     note->setObjectName(QStringLiteral("announcement"));
     note->setTextFormat(Qt::RichText);
     note->setWordWrap(true);
-    note->setOpenExternalLinks(true);
+    // Opened as the link card's addresses are (xdg-open, else BROWSER).
+    note->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(note, &QLabel::linkActivated, note, [](const QString& link) { open_in_browser(QUrl(link)); });
     page->addWidget(note);
     page->addStretch();
 }

@@ -3,6 +3,8 @@
 #include <QKeySequence>
 #include <QStringList>
 
+#include "platform/key_combination.h"
+
 const NamedComboKey QT_KEY_TO_COMBO[28] = {
     {Qt::Key_Space, "<space>", "Space"},
     {Qt::Key_Return, "<enter>", "Enter"},
@@ -48,6 +50,8 @@ const HeldModifier MODIFIERS[] = {
     {Qt::ShiftModifier, "<shift>", "Shift"},
 };
 
+// Keys that only modify others. X11 reports the Windows key as Super (Meta only where a layout
+// maps it so), and older layouts give AltGr as Mode_switch.
 bool is_lone_modifier(int qt_key)
 {
     switch (qt_key) {
@@ -56,6 +60,11 @@ bool is_lone_modifier(int qt_key)
     case Qt::Key_Alt:
     case Qt::Key_Meta:
     case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
         return true;
     default:
         return false;
@@ -98,4 +107,25 @@ std::optional<KeyCombinationText> combination_for_key(int qt_key, Qt::KeyboardMo
     if (tokens.isEmpty())
         return std::nullopt;
     return KeyCombinationText{tokens.join(QLatin1Char('+')), labels.join(QStringLiteral(" + "))};
+}
+
+bool hotkey_accepts_combination(const QString& combo)
+{
+    try {
+        nimbrel::platform::parse_combination(combo.toStdString());
+        return true;
+    } catch (const nimbrel::platform::CombinationError&) {
+        return false;
+    }
+}
+
+KeyCapture capture_key(int qt_key, Qt::KeyboardModifiers modifiers)
+{
+    std::optional<KeyCombinationText> text = combination_for_key(qt_key, modifiers);
+    if (!text)
+        return {};
+    const KeyCaptureOutcome outcome = hotkey_accepts_combination(text->combo)
+                                          ? KeyCaptureOutcome::captured
+                                          : KeyCaptureOutcome::refused;
+    return {outcome, std::move(*text)};
 }

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <unordered_map>
 
-#include <QChar>
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
 
 #include "base/exception_description.h"
+#include "base/qt_text.h"
 #include "base/utf8.h"
 #include "library/prompt_record.h"
 
@@ -20,44 +20,6 @@ namespace {
 using Json = DataManager::Json;
 
 const char* const FALLBACK_CATEGORY = "编程";
-
-bool is_space(char32_t code)
-{
-    return QChar::isSpace(uint(code));
-}
-
-// Where the code point that ends just before `end` begins.
-std::size_t previous_code_point(std::string_view text, std::size_t end)
-{
-    std::size_t at = end - 1;
-    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-        --at;
-    return at;
-}
-
-// Start of the white space that ends at `end`, not reaching before `floor`.
-std::size_t space_run_start(std::string_view text, std::size_t end, std::size_t floor)
-{
-    std::size_t length = 0;
-    while (end > floor) {
-        const std::size_t at = previous_code_point(text, end);
-        if (!is_space(nimbrel::decode_utf8(text, at, length)))
-            break;
-        end = at;
-    }
-    return end;
-}
-
-// The text without Unicode white space at either end; the text must be valid UTF-8.
-std::string_view strip(std::string_view text)
-{
-    std::size_t begin = 0;
-    std::size_t length = 0;
-    while (begin < text.size() && is_space(nimbrel::decode_utf8(text, begin, length)))
-        begin += length;
-    const std::size_t end = space_run_start(text, text.size(), begin);
-    return text.substr(begin, end - begin);
-}
 
 bool starts_with(std::string_view text, std::string_view prefix)
 {
@@ -90,11 +52,11 @@ PromptHeader parse_prompt_header(std::string_view header)
         }
         if (parsed.tags.size() < nimbrel::MAX_TAGS)
             parsed.tags.emplace_back(header.substr(open + 1, close - open - 1));
-        name.append(header.substr(kept, space_run_start(header, open, kept) - kept));
+        name.append(header.substr(kept, nimbrel::white_space_before(header, open, kept) - kept));
         kept = pos = close + 1;
     }
     name.append(header.substr(kept));
-    parsed.name = std::string(strip(name));
+    parsed.name = std::string(nimbrel::strip_white_space(name));
     return parsed;
 }
 
@@ -110,7 +72,7 @@ std::string prompt_block(const nimbrel::PromptRecord& record)
     }
     block += tag_part;
     block += "\n\n";
-    block += strip(record.content());
+    block += nimbrel::strip_white_space(record.content());
     block += "\n\n";
     return block;
 }
@@ -191,7 +153,7 @@ int DataManager::import_markdown(const std::string& path)
                     content += '\n';
                 content.append(content_lines[i]);
             }
-            const std::string_view stripped = strip(content);
+            const std::string_view stripped = nimbrel::strip_white_space(content);
             if (!stripped.empty()) {
                 _insert_new_prompt(pending.name, category, std::string(stripped), pending.tags);
                 ++count;
@@ -205,7 +167,7 @@ int DataManager::import_markdown(const std::string& path)
     for (const std::string_view line : split_lines(text)) {
         if (starts_with(line, "# ")) {
             finish_prompt();
-            const std::string_view name = strip(line.substr(2));
+            const std::string_view name = nimbrel::strip_white_space(line.substr(2));
             // A header without a name keeps the current category: an empty name would
             // read as "all categories" everywhere else.
             if (name.empty())
@@ -215,7 +177,7 @@ int DataManager::import_markdown(const std::string& path)
                 categories.push_back(category);
         } else if (starts_with(line, "## ")) {
             finish_prompt();
-            pending = parse_prompt_header(strip(line.substr(3)));
+            pending = parse_prompt_header(nimbrel::strip_white_space(line.substr(3)));
         } else {
             content_lines.push_back(line);
         }

@@ -54,6 +54,7 @@ void DockController::dock_to(const QString& edge)
 {
     _docked = edge;
     _dock_hidden = false;
+    _awaiting_pointer = false;
     const Point to = docked_position(edge, window_rect(), _screen());
     _window->move(to.x, to.y);
     if (!_dock_monitor)
@@ -67,6 +68,7 @@ void DockController::undock()
 {
     _docked.reset();
     _dock_hidden = false;
+    _awaiting_pointer = false;
     hide_strip();
     if (_dock_monitor)
         _dock_monitor->stop();
@@ -77,6 +79,7 @@ void DockController::slide_hide()
     if (!_docked || _dock_hidden || !_window->isVisible())
         return;
     _dock_hidden = true;
+    _awaiting_pointer = false;
     const Rect g = window_rect();
     const Rect s = _screen();
     const Point to = away_position(*_docked, g, s);
@@ -92,12 +95,21 @@ void DockController::slide_show()
     if (!_docked || !_dock_hidden)
         return;
     _dock_hidden = false;
+    _awaiting_pointer = false;
     hide_strip();
     const Point to = docked_position(*_docked, window_rect(), _screen());
     slide_to(to.x, to.y);
     _window->show();
     _window->raise();
     _window->activateWindow();
+}
+
+void DockController::summon_show()
+{
+    if (!_docked || !_dock_hidden)
+        return;
+    slide_show();
+    _awaiting_pointer = true;
 }
 
 void DockController::show_strip(int x, int y, int w, int h)
@@ -124,13 +136,18 @@ void DockController::poll()
         slide_show();
         return;
     }
+    if (_awaiting_pointer) {
+        if (!contains(window_rect(), p))
+            return;
+        _awaiting_pointer = false;
+    }
     if (!_dock_hidden && !in_use(p))
         later(dock::LEAVE_CHECK_DELAY, &DockController::check_leave);
 }
 
 void DockController::check_leave()
 {
-    if (!_docked || _dock_hidden)
+    if (!_docked || _dock_hidden || _awaiting_pointer)
         return;
     if (!in_use(_pointer()))
         slide_hide();

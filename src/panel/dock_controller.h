@@ -46,6 +46,10 @@ public:
     void undock();
     void slide_hide();
     void slide_show();
+    // Brings the panel back for a summon (the hotkey, the tray, a second start) rather than for
+    // the pointer at the edge: the pointer is elsewhere, so leaving counts only once it has been
+    // over the window. Losing the activation still sends the panel away.
+    void summon_show();
     void show_strip(int x, int y, int w, int h);
     void hide_strip();
     void poll();
@@ -74,6 +78,8 @@ private:
     ScreenSource _screen;
     std::optional<QString> _docked;
     bool _dock_hidden = false;
+    // Summoned back and the pointer not over the window yet: the leave rule waits.
+    bool _awaiting_pointer = false;
     // Made at first need and kept.
     std::unique_ptr<RepeatingTimer> _dock_monitor;
     std::unique_ptr<DockStrip> _dock_strip;

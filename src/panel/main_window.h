@@ -114,6 +114,9 @@ private:
     void _ready_summon_view();
     // Raised, activated and given the foreground.
     void _come_forward();
+    // On a summon with a search kept from before: the search field takes the focus with its
+    // text selected, so that what is typed next replaces it. False when no search is kept.
+    bool _select_kept_search();
     static void _clear(QLayout* layout);
     void _minimize_window();
     bool force_foreground(quint64 handle);
@@ -170,6 +173,8 @@ private:
     // After a move: docks to the edge the panel ended near, or undocks.
     void _check_edge_snap();
     void _undock();
+    // Slides the panel back from its edge for a summon; it then stays until the pointer has
+    // been over it and left.
     void _dock_slide_show();
     // The docked edge ("left", "right", "top"), or no value.
     const std::optional<QString>& _docked() const;

@@ -91,7 +91,9 @@ void MainWindow::_undock()
 
 void MainWindow::_dock_slide_show()
 {
-    _dock->slide_show();
+    // The panel slides back this way for a summon; the pointer at the edge brings it back
+    // through the dock's own poll.
+    _dock->summon_show();
 }
 
 const std::optional<QString>& MainWindow::_docked() const

@@ -63,6 +63,7 @@ void MainWindow::toggle_at_cursor()
     _templates->summoned();
     if (_dock_hidden()) {
         _dock_slide_show();
+        _select_kept_search();
         return;
     }
     _paste->remember_target(static_cast<WindowId>(internalWinId()));
@@ -77,9 +78,24 @@ void MainWindow::toggle_at_cursor()
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     _come_forward();
-    if (_toolbar->search_input()->hasFocus())
-        _toolbar->search_input()->clearFocus();
+    if (_select_kept_search())
+        return;
+    QLineEdit* field = _toolbar->search_input();
+    if (field->hasFocus())
+        field->clearFocus();
     setFocus(Qt::OtherFocusReason);
+}
+
+bool MainWindow::_select_kept_search()
+{
+    // The field keeps the focus: a line edit without it drops its selection whenever its window
+    // is activated. The keyboard flow is the same from the field (Up, Down, Enter, Esc, Tab).
+    QLineEdit* field = _toolbar->search_input();
+    if (!field->isVisible() || field->text().trimmed().isEmpty())
+        return false;
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+    return true;
 }
 
 void MainWindow::show_at_cursor()

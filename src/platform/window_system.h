@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace nimbrel {
@@ -15,6 +16,12 @@ using WindowId = std::uint64_t;
 struct WindowClass {
     std::string instance;
     std::string name;
+};
+
+// A point on the screen, in pixels.
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
 };
 
 // What Nimbrel asks of the desktop's window management: which window has the focus, bringing a
@@ -31,6 +38,14 @@ public:
     virtual bool minimize(WindowId window) = 0;
     // The class of a top-level window; empty halves when the window is gone or has none.
     virtual WindowClass window_class(WindowId window) = 0;
+    // Where the top-left corner of the window's own area is on the screen now, as the display
+    // server has it; no value when the window is gone, or where nothing can differ from what the
+    // toolkit knows.
+    virtual std::optional<ScreenPoint> window_origin(WindowId window)
+    {
+        (void)window;
+        return std::nullopt;
+    }
 };
 
 // The backend of this platform (defined by the backend chosen at link time).

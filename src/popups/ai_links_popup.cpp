@@ -1,6 +1,5 @@
 #include "popups/ai_links_popup.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QPushButton>
 #include <QUrl>
@@ -10,6 +9,7 @@
 #include "base/error_log.h"
 #include "base/qt_text.h"
 #include "base/single_shot_timer.h"
+#include "popups/web_browser.h"
 #include "ui/clear_layout.h"
 #include "ui/drop_shadow.h"
 #include "ui/style.h"
@@ -41,7 +41,7 @@ QUrl link_url(const QString& address)
 AILinksPopup::AILinksPopup(DelayScheduler* scheduler)
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint),
       _own_scheduler(new DelayScheduler(this)),
-      _open_url([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+      _open_url([](const QUrl& url) { return open_in_browser(url); })
 {
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);

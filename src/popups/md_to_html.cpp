@@ -325,8 +325,34 @@ bool parse_numbered(View line, Item& item)
     return true;
 }
 
+// What the elements are written for: the HTML subset as such, or a label of Qt's, whose rich
+// text draws neither the border of a rule nor that of a block.
+enum class Form { html, qt_label };
+
+// The label's forms of the rule and the code block: one-cell tables, whose cell borders Qt
+// draws. The rule is the top border of an empty cell, the code block's frame that of the cell
+// around it, which also carries the block's background and padding.
+const char* const LABEL_RULE_OPEN =
+    "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin:8px 0;"
+    " border-collapse:collapse;\"><tr><td style=\"font-size:1px; border-top:1px solid ";
+const char* const LABEL_RULE_CLOSE = ";\"></td></tr></table>";
+const char* const LABEL_CODE_OPEN =
+    "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin:6px 0;"
+    " border-collapse:collapse;\"><tr><td style=\"background:#F5F5F5; padding:10px 14px;"
+    " border:1px solid ";
+const char* const LABEL_CODE_PRE =
+    ";\"><pre style=\"line-height:160%; margin:0; font-size:13px; font-family:Consolas,monospace;"
+    " white-space:pre-wrap; color:";
+// The label's line spacing, 1.6 times a line's height. Qt spaces a block's lines by the block's
+// own line height alone (one set around the elements reaches only the first), so each element
+// carries it.
+const char* const LABEL_LINE_HEIGHT = "line-height:160%; ";
+const char* const LABEL_CODE_CLOSE = "</pre></td></tr></table>";
+
 class Converter {
 public:
+    explicit Converter(Form form) : _form(form) {}
+
     QString run(const QString& text)
     {
         _out.reserve(int(std::min<qint64>(qint64(text.size()) * 3 / 2 + 64, 1 << 28)));
@@ -360,14 +386,15 @@ private:
                 _code.push_back(U'\n');
             escape_into(_code, line);
         } else if (parse_heading(line, item)) {
-            start_element("<p style=\"font-size:");
+            start_paragraph("font-size:");
             _out += QString::number(item.level_or_size);
             _out += QLatin1String("px; font-weight:700; margin:8px 0 4px 0;\">");
             finish_with_inline(item.text);
         } else if (is_rule(stripped)) {
-            start_element("<hr style=\"border:none; border-top:1px solid ");
+            const bool label = _form == Form::qt_label;
+            start_element(label ? LABEL_RULE_OPEN : "<hr style=\"border:none; border-top:1px solid ");
             _out += QLatin1String(palette::border);
-            _out += QLatin1String("; margin:8px 0;\">");
+            _out += QLatin1String(label ? LABEL_RULE_CLOSE : "; margin:8px 0;\">");
         } else if (parse_bullet(line, item)) {
             start_item(item.level_or_size);
             _out += QStringLiteral("\u2022 ");
@@ -380,7 +407,7 @@ private:
         } else if (stripped.empty()) {
             start_element(BLANK_LINE);
         } else {
-            start_element("<p style=\"margin:3px 0;\">");
+            start_paragraph("margin:3px 0;\">");
             finish_with_inline(line);
         }
     }
@@ -392,9 +419,18 @@ private:
         _out += QLatin1String(opening);
     }
 
+    // A paragraph element, whose style goes on with `style`.
+    void start_paragraph(const char* style)
+    {
+        start_element("<p style=\"");
+        if (_form == Form::qt_label)
+            _out += QLatin1String(LABEL_LINE_HEIGHT);
+        _out += QLatin1String(style);
+    }
+
     void start_item(int level)
     {
-        start_element("<p style=\"margin:2px 0 2px ");
+        start_paragraph("margin:2px 0 2px ");
         _out += QString::number(16 + 16 * level);
         _out += QLatin1String("px;\">");
     }
@@ -407,17 +443,26 @@ private:
 
     void write_code_block()
     {
-        start_element(CODE_BLOCK_OPEN);
+        // In the label the frame is the cell's, around a block without one.
+        const bool label = _form == Form::qt_label;
+        start_element(label ? LABEL_CODE_OPEN : CODE_BLOCK_OPEN);
+        if (label) {
+            _out += QLatin1String(palette::border);
+            _out += QLatin1String(LABEL_CODE_PRE);
+        }
         _out += QLatin1String(palette::text);
-        _out += QLatin1String("; border:1px solid ");
-        _out += QLatin1String(palette::border);
+        if (!label) {
+            _out += QLatin1String("; border:1px solid ");
+            _out += QLatin1String(palette::border);
+        }
         _out += QLatin1String(";\">");
         append_html(_out, _code);
-        _out += QLatin1String("</pre>");
+        _out += QLatin1String(label ? LABEL_CODE_CLOSE : "</pre>");
         _code.clear();
         _code_lines = 0;
     }
 
+    const Form _form;
     QString _out;
     Text _line;
     InlineSteps _inline_steps;
@@ -431,7 +476,12 @@ private:
 
 QString md_to_html(const QString& text)
 {
-    return Converter().run(text);
+    return Converter(Form::html).run(text);
+}
+
+QString md_to_label_html(const QString& text)
+{
+    return Converter(Form::qt_label).run(text);
 }
 
 QString _inline(const QString& text)

@@ -195,6 +195,12 @@ void PreviewPopup::show_beside(const QString& text, const QPoint& anchor_right_t
         _hide_timer->stop();
         return;
     }
+    // While the user edits, this window holds the activation. Edit mode ends first and hands
+    // it back to the panel; the hide then drops it before the panel has it again (the window
+    // manager answers later), and that moment without an active window is no sign that the
+    // user left: it is not passed on.
+    _handing_back = isActiveWindow() && _focus_owner && _focus_owner->isVisible();
+    _exit_edit();
     if (isVisible()) {
         _slide_anim->stop();
         _opacity_anim->stop();
@@ -202,7 +208,6 @@ void PreviewPopup::show_beside(const QString& text, const QPoint& anchor_right_t
     }
     _current_pid = pid;
     _raw_text = text;
-    _exit_edit();
     _render(text);
 
     setFixedHeight(panel_height);
@@ -218,11 +223,9 @@ void PreviewPopup::show_beside(const QString& text, const QPoint& anchor_right_t
 void PreviewPopup::_render(const QString& text)
 {
     if (_md_enabled.value_or(true)) {
-        // A style sheet cannot space a label's lines; a block around the elements can, and
-        // each element's own line height (the blank line's) still wins inside it.
+        // (A style sheet cannot space a label's lines: the elements carry the line height.)
         label->setTextFormat(Qt::RichText);
-        label->setText(QStringLiteral("<div style=\"line-height:160%;\">") + md_to_html(text) +
-                       QStringLiteral("</div>"));
+        label->setText(md_to_label_html(text));
     } else {
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
@@ -326,8 +329,12 @@ void PreviewPopup::enterEvent(QEvent* event)
 
 void PreviewPopup::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        Q_EMIT activation_lost();
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        if (_handing_back)
+            _handing_back = false;
+        else
+            Q_EMIT activation_lost();
+    }
     QWidget::changeEvent(event);
 }
 

@@ -109,4 +109,7 @@ private:
     nimbrel::DelayScheduler* _own_scheduler = nullptr;
     // The window that was active when editing began; it gets the activation back afterwards.
     QPointer<QWidget> _focus_owner;
+    // Set while the activation goes back to `_focus_owner` on the way to another prompt: the
+    // loss that follows is not the user's doing.
+    bool _handing_back = false;
 };

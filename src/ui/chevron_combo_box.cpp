@@ -8,6 +8,7 @@
 
 #include "ui/style.h"
 #include "ui/translucency.h"
+#include "ui/window_position.h"
 
 using namespace nimbrel;
 
@@ -52,6 +53,8 @@ ChevronComboBox::ChevronComboBox(QWidget* parent, bool accent_focus) : QComboBox
 
 void ChevronComboBox::showPopup()
 {
+    // The list is placed from where Qt believes the dialog is, which may be stale.
+    settle_window_position(window());
     QComboBox::showPopup();
     // Qt sizes the popup without the list's padding: grow it to hold the entries it shows.
     QAbstractItemView* list = view();

@@ -19,6 +19,7 @@ class TestKeyCaptureDialog : public QObject {
     static QTimer* timer(KeyCaptureDialog& d) { return d._accept_timer; }
     static QPushButton* button(KeyCaptureDialog& d) { return d._button; }
     static QLabel* hint(KeyCaptureDialog& d) { return d._hint; }
+    static QLabel* refused(KeyCaptureDialog& d) { return d._refused_lbl; }
 
 private Q_SLOTS:
     void capture_data()
@@ -39,6 +40,12 @@ private Q_SLOTS:
         QTest::addRow("Shift alone") << int(Qt::Key_Shift) << shift << "" << "";
         QTest::addRow("Meta alone") << int(Qt::Key_Meta) << int(Qt::MetaModifier) << "" << "";
         QTest::addRow("AltGr alone") << int(Qt::Key_AltGr) << 0 << "" << "";
+        QTest::addRow("left Super alone") << int(Qt::Key_Super_L) << 0 << "" << "";
+        QTest::addRow("right Super alone") << int(Qt::Key_Super_R) << 0 << "" << "";
+        QTest::addRow("Super alone, with Ctrl held") << int(Qt::Key_Super_L) << ctrl << "" << "";
+        QTest::addRow("left Hyper alone") << int(Qt::Key_Hyper_L) << 0 << "" << "";
+        QTest::addRow("right Hyper alone") << int(Qt::Key_Hyper_R) << 0 << "" << "";
+        QTest::addRow("Mode_switch (AltGr of older layouts) alone") << int(Qt::Key_Mode_switch) << 0 << "" << "";
         QTest::addRow("Shift with a digit: the shifted character")
             << int(Qt::Key_Exclam) << shift << "<shift>+!" << "Shift + !";
         QTest::addRow("Shift+Page Down") << int(Qt::Key_PageDown) << shift << "<shift>+<page_down>"
@@ -72,6 +79,92 @@ private Q_SLOTS:
         QVERIFY(timer(dialog)->isActive());
         QCOMPARE(timer(dialog)->interval(), KeyCaptureDialog::ACCEPT_DELAY_MS);
         QVERIFY(timer(dialog)->isSingleShot());
+    }
+
+    // Keys that the hotkey's parser cannot read: the dialog says so under the key label, stores
+    // nothing and keeps waiting; the next usable key is captured as usual.
+    void keys_the_hotkey_cannot_watch_are_refused_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("current");
+        QTest::addRow("a media key") << int(Qt::Key_MediaPlay) << 0 << "";
+        QTest::addRow("a media key with Ctrl") << int(Qt::Key_VolumeUp) << int(Qt::ControlModifier) << "";
+        QTest::addRow("F13") << int(Qt::Key_F13) << 0 << "";
+        QTest::addRow("a launcher key, replacing a combination") << int(Qt::Key_LaunchMail) << 0
+                                                                 << "Ctrl + Alt + K";
+        QTest::addRow("a dead key") << int(Qt::Key_Dead_Circumflex) << 0 << "";
+    }
+    void keys_the_hotkey_cannot_watch_are_refused()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, current);
+        KeyCaptureDialog dialog(nullptr, current);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(!refused(dialog)->isVisible());
+        // (QTest's key clicks know no keys beyond ASCII's.)
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+        QApplication::sendEvent(&dialog, &press);
+        QVERIFY(!dialog.result_combo);
+        QVERIFY(!dialog.result_label);
+        QVERIFY(!timer(dialog)->isActive());
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(key_label(dialog)->text(), current.isEmpty() ? QStringLiteral("等待按键…") : current);
+        QVERIFY(refused(dialog)->isVisible());
+        QCOMPARE(refused(dialog)->text(), QStringLiteral("此键不能作为快捷键"));
+        // The line sits under the key label, inside the card.
+        QVERIFY(refused(dialog)->geometry().top() >= key_label(dialog)->geometry().bottom());
+        QVERIFY(dialog.card()->rect().contains(refused(dialog)->geometry()));
+
+        QTest::keyClick(&dialog, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(dialog.result_combo.value_or(QString()), QStringLiteral("<ctrl>+p"));
+        QVERIFY(!refused(dialog)->isVisible());
+        QVERIFY(timer(dialog)->isActive());
+    }
+
+    // Every key Qt can report, alone and with Ctrl: what the capture keeps, the hotkey's parser
+    // reads (so the hotkey never falls back to the double Alt unasked), and its label is whole
+    // characters, none of the halves or stand-ins that Qt's text of an unnamed key code gives.
+    void every_key_is_kept_only_when_the_hotkey_can_watch_it()
+    {
+        const QMetaEnum keys = QMetaEnum::fromType<Qt::Key>();
+        int kept = 0;
+        int refused_keys = 0;
+        for (int i = 0; i < keys.keyCount(); ++i) {
+            const int key = keys.value(i);
+            for (const Qt::KeyboardModifiers mods :
+                 {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+                const KeyCapture capture = capture_key(key, mods);
+                if (capture.outcome == KeyCaptureOutcome::ignored)
+                    continue;
+                const QByteArray what = QByteArray(keys.key(i)) + " -> " + capture.text.combo.toUtf8();
+                bool parses = true;
+                try {
+                    nimbrel::platform::parse_combination(capture.text.combo.toStdString());
+                } catch (const nimbrel::platform::CombinationError&) {
+                    parses = false;
+                }
+                QVERIFY2(parses == (capture.outcome == KeyCaptureOutcome::captured), what.constData());
+                if (capture.outcome != KeyCaptureOutcome::captured) {
+                    ++refused_keys;
+                    continue;
+                }
+                ++kept;
+                const QString& label = capture.text.label;
+                QVERIFY2(!label.isEmpty(), what.constData());
+                for (const char32_t c : label.toUcs4()) {
+                    // (The soft hyphen's key types a character that is meant to be invisible.)
+                    const bool whole = c != 0xfffd && !QChar::isSurrogate(c) &&
+                                       (QChar::isPrint(c) || QChar::category(c) == QChar::Other_Format);
+                    QVERIFY2(whole, what.constData());
+                }
+            }
+        }
+        // Letters, digits, punctuation and the named keys are kept; media keys and the like not.
+        QVERIFY(kept > 100);
+        QVERIFY(refused_keys > 100);
     }
 
     // Keys that the button or the focus chain would take for themselves reach the capture.

@@ -12,6 +12,7 @@
 
 #include "dialogs/modal_driver.h"
 #include "dialogs/prompt_dialog.h"
+#include "dialogs/tag_line.h"
 #include "library/data_manager.h"
 
 using Json = nlohmann::ordered_json;
@@ -113,6 +114,11 @@ private Q_SLOTS:
         QCOMPARE(dialog.cti->placeholderText(), QStringLiteral("在这里输入提示词内容…"));
         QVERIFY(dialog.cti->minimumHeight() >= 140);
         QCOMPARE(box_entries(dialog.ci), (QStringList{"编程", "写作", "生活", "+ 新增分类…"}));
+        QCOMPARE(dialog.ti->text(), editing ? QStringLiteral("a b") : QString());
+        QCOMPARE(dialog.ti->placeholderText(), QStringLiteral("用空格或逗号分隔，最多 3 个"));
+        const auto labels = dialog.findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+                            [](const QLabel* l) { return l->text() == QStringLiteral("标签"); }));
         QVERIFY(!dialog.ci->isEditable());
         QCOMPARE(button(dialog, QStringLiteral("删除")) != nullptr, has_delete);
         // No button is a default one: Enter never saves or deletes.
@@ -201,19 +207,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pressed");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("tags");  // typed into the tags line; "-": left as it is
         QTest::addColumn<QByteArray>("expected");
         QTest::addRow("add and save")
-            << false << "保存" << "  周报 " << "\n 内容\n第二行 \n"
+            << false << "保存" << "  周报 " << "\n 内容\n第二行 \n" << "-"
             << QByteArray(R"({"action":"save","name":"周报","category":"编程","content":"内容\n第二行","tags":[]})");
+        QTest::addRow("add with tags")
+            << false << "保存" << "周报" << "内容" << " 工作，周报 "
+            << QByteArray(R"({"action":"save","name":"周报","category":"编程","content":"内容","tags":["工作","周报"]})");
         QTest::addRow("save with blanks")
-            << false << "保存" << "  " << "  "
+            << false << "保存" << "  " << "  " << "-"
             << QByteArray(R"({"action":"save","name":"","category":"编程","content":"","tags":[]})");
-        QTest::addRow("edit drops the tags")
-            << true << "保存" << "新名" << "新内容"
+        QTest::addRow("edit keeps the tags")
+            << true << "保存" << "新名" << "新内容" << "-"
+            << QByteArray(R"({"action":"save","name":"新名","category":"写作","content":"新内容","tags":["a","b"]})");
+        QTest::addRow("edit changes the tags")
+            << true << "保存" << "新名" << "新内容" << "b, c d e"
+            << QByteArray(R"({"action":"save","name":"新名","category":"写作","content":"新内容","tags":["b","c","d"]})");
+        QTest::addRow("edit clears the tags")
+            << true << "保存" << "新名" << "新内容" << "  "
             << QByteArray(R"({"action":"save","name":"新名","category":"写作","content":"新内容","tags":[]})");
         QTest::addRow("delete")
-            << true << "删除" << "周报" << "写一份周报"
-            << QByteArray(R"({"action":"delete","name":"周报","category":"写作","content":"写一份周报","tags":[]})");
+            << true << "删除" << "周报" << "写一份周报" << "-"
+            << QByteArray(R"({"action":"delete","name":"周报","category":"写作","content":"写一份周报","tags":["a","b"]})");
     }
     void result()
     {
@@ -221,15 +237,56 @@ private Q_SLOTS:
         QFETCH(QString, pressed);
         QFETCH(QString, name);
         QFETCH(QString, content);
+        QFETCH(QString, tags);
         QFETCH(QByteArray, expected);
         Store s;
         PromptDialog dialog(*s.dm, editing ? std::optional<Json>(record("写作")) : std::nullopt);
         dialog.ni->setText(name);
         dialog.cti->setPlainText(content);
+        if (tags != QLatin1String("-"))
+            dialog.ti->setText(tags);
         button(dialog, pressed)->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(dialog.result_data);
         QCOMPARE(QByteArray::fromStdString(dialog.result_data->dump()), expected);
+    }
+
+    // Tags that an import or the data file brought (a space or a comma inside, more than the
+    // editor would make) come back unchanged when the tags line is left alone.
+    void untouched_tags_come_back_as_they_were()
+    {
+        Store s;
+        Json prompt = record("写作");
+        prompt["tags"] = {"code review", "a,b", 7, "x"};
+        PromptDialog dialog(*s.dm, prompt);
+        QCOMPARE(dialog.ti->text(), QStringLiteral("code review a,b x"));
+        button(dialog, QStringLiteral("保存"))->click();
+        QCOMPARE(QByteArray::fromStdString((*dialog.result_data)["tags"].dump()),
+                 QByteArray(R"(["code review","a,b","x"])"));
+    }
+
+    void tags_from_line_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addRow("empty") << "" << QStringList{};
+        QTest::addRow("blanks and commas only") << " ,， 、\t" << QStringList{};
+        QTest::addRow("spaces") << "写作 周报" << QStringList{"写作", "周报"};
+        QTest::addRow("commas") << "a,b，c" << QStringList{"a", "b", "c"};
+        QTest::addRow("enumeration comma") << "翻译、润色" << QStringList{"翻译", "润色"};
+        QTest::addRow("mixed, with blanks around") << "  a , b,,  c " << QStringList{"a", "b", "c"};
+        QTest::addRow("ideographic space") << "甲\u3000乙" << QStringList{"甲", "乙"};
+        QTest::addRow("the first three") << "a b c d e" << QStringList{"a", "b", "c"};
+        QTest::addRow("a repeat counts once") << "a a b a c d" << QStringList{"a", "b", "c"};
+        QTest::addRow("case is kept") << "AI ai" << QStringList{"AI", "ai"};
+    }
+    void tags_from_line()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, tags);
+        QCOMPARE(nimbrel::tags_from_line(line), tags);
+        // What the editor shows reads back as the same tags.
+        QCOMPARE(nimbrel::tags_from_line(nimbrel::tag_line(tags)), tags);
     }
 
     void enter_in_the_name_field_moves_on()

@@ -501,7 +501,7 @@ private Q_SLOTS:
         dialog._nav_to(QStringLiteral("nowhere"));
         QCOMPARE(dialog._stack->currentIndex(), 0);
         const QLabel* note = dialog.findChild<QLabel*>(QStringLiteral("announcement"));
-        QVERIFY(note->openExternalLinks());
+        QVERIFY(note->textInteractionFlags().testFlag(Qt::LinksAccessibleByMouse));
         QVERIFY(note->text().contains(QLatin1String(">https://nimbrel.example/notice</a>")));
     }
 

@@ -93,6 +93,27 @@ class Keyboard(unittest.TestCase):
             self.desktop.key("Escape")
             self.assertTrue(nim.wait_panel(visible=False), "the second Esc did not hide the panel")
 
+    def test_typing_after_a_summon_replaces_the_kept_search(self):
+        target = self.desktop.start_target()
+        with Nimbrel(self.desktop, data=library(), start=False) as nim:
+            self.summon_over(nim, target.focus)
+            self.desktop.type("rev")
+            self.desktop.key("Return")
+            self.assertTrue(wait_until(lambda: target.text() == PROMPTS[0][2], timeout=5),
+                            repr(target.text()))
+            # Summoned again, the kept "rev" stands selected: "wri" replaces it.
+            nim.start().wait(10)
+            self.assertTrue(nim.wait_panel())
+            self.assertTrue(wait_until(lambda: self.desktop.active_window() == nim.panel_window(),
+                                       timeout=3), "the panel is not the active window")
+            self.desktop.type("wri")
+            self.desktop.screenshot("keys-kept-search-replaced")
+            self.desktop.key("Return")
+            self.assertTrue(wait_until(lambda: target.text() == PROMPTS[0][2] + PROMPTS[1][2],
+                                       timeout=5), repr(target.text()))
+            counts = {p["id"]: p["use_count"] for p in nim.data()["prompts"]}
+            self.assertEqual(counts, {"p-review": 1, "p-write": 1, "p-reverse": 0, "p-lines": 0})
+
     def test_xterm_receives_the_prompt_exactly(self):
         fd, record = tempfile.mkstemp(prefix="nimbrel-xterm-", suffix=".bin")
         os.close(fd)

@@ -4,6 +4,7 @@ button (rows opened in the web browser)."""
 
 import os
 import stat
+import subprocess
 import tempfile
 import time
 import unittest
@@ -174,6 +175,49 @@ class Popups(unittest.TestCase):
         self.assertTrue(self.nim.panel_visible(), "the panel hid after saving")
         self.assertEqual(self.nim.error_log(), "")
 
+    def test_another_preview_while_editing_discards_the_edit_and_keeps_the_panel(self):
+        d = self.desktop
+        self.rest_on_preview(0)
+        x, y, w, h = self.preview()
+
+        def one_line_at(top, name):
+            # Text in one line at `top` inside the card, and nothing below it.
+            shot = d.screenshot(name)
+            line = self.dark_pixels(shot, (x + 30, top, 340, 35))
+            below = self.dark_pixels(shot, (x + 30, top + 45, 340, 300))
+            return line > 10 and below == 0
+
+        self.into_preview(w - PREVIEW_MARGIN - 12 - 30, PREVIEW_MARGIN + 6 + 14)  # "编辑"
+        d.xdotool("click", 1)
+        # "保存", black, at the bottom right: edit mode.
+        save = (x + w - PREVIEW_MARGIN - 12 - 70, y + h - PREVIEW_MARGIN - 12 - 30, 60, 26)
+        self.assertTrue(wait_until(lambda: self.dark_pixels(d.screenshot("popups-editing"), save) > 50,
+                                   timeout=3), "no editor")
+        d.click(x + w // 2, y + h // 2)  # into the editor
+        d.key("ctrl+a")
+        d.type("never saved")
+        self.assertTrue(wait_until(lambda: one_line_at(y + 70, "popups-edited-unsaved"), timeout=3),
+                        "the editor did not take the text")
+        # Back over the panel, onto the second card's "预览" (through the gap between the two).
+        d.move(self.cx + 580 + 3, y + h // 2)
+        d.move(*self.card_center(1))
+        d.move(*self.preview_button(1))
+
+        # The second prompt is one short line, in the view under the top row.
+        self.assertTrue(wait_until(lambda: self.preview() is not None and self.preview()[0] == x and
+                                   one_line_at(y + 45, "popups-preview-another-while-editing"),
+                                   timeout=5),
+                        "the side panel did not come back with the second prompt")
+        self.assertTrue(self.nim.panel_visible(), "the panel hid")
+        # It stays: neither the panel nor the side panel goes while the pointer rests there.
+        self.assertFalse(wait_until(lambda: not self.nim.panel_visible() or self.preview() is None,
+                                    timeout=1.5), "the panel or the side panel went away")
+        self.assertEqual(self.nim.data()["prompts"][0]["content"], CONTENT)
+        # The panel holds the activation again, so leaving it for another application hides it.
+        d.start_target().focus()
+        self.assertTrue(self.nim.wait_panel(visible=False), "the panel stayed without the activation")
+        self.assertEqual(self.nim.error_log(), "")
+
     def test_copy_from_the_preview_pastes(self):
         d = self.desktop
         target = d.start_target()
@@ -226,6 +270,70 @@ class Popups(unittest.TestCase):
             self.assertEqual(f.read(), "https://second.example/path?q=a%20b\n")
         self.assertTrue(wait_until(lambda: card() is None, timeout=2), "the link card stayed")
         self.assertEqual(self.nim.error_log(), "")
+
+    def test_links_by_the_browser_convention_without_xdg_open(self):
+        d = self.desktop
+        self.nim.close()
+        # A PATH without xdg-open, holding one browser that notes what it was given.
+        bin_dir = tempfile.mkdtemp(prefix="nimbrel-path-")
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", bin_dir]))
+        noted = os.path.join(bin_dir, "noted.txt")
+        browser = os.path.join(bin_dir, "browse")
+        with open(browser, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s|' \"$@\" >> '%s'\necho >> '%s'\n" % (noted, noted))
+        os.chmod(browser, 0o755)
+        system_path = d.env["PATH"]
+        cases = (
+            # BROWSER as the convention has it: entries in turn, %s for the address.
+            ("missing-browser:browse --new-tab %s", "--new-tab|https://first.example/|\n"),
+            # A plain program gets the address appended.
+            ("browse", "https://first.example/|\n"),
+            # Neither xdg-open nor BROWSER: logged, and nothing else happens.
+            (None, None),
+        )
+        for value, expected in cases:
+            with self.subTest(browser=value):
+                if os.path.exists(noted):
+                    os.unlink(noted)
+                if value is None:
+                    d.env.pop("BROWSER", None)
+                else:
+                    d.env["BROWSER"] = value
+                d.move(100, 400)
+                d.env["PATH"] = bin_dir  # the program's alone: the tools keep theirs
+                try:
+                    nim = self.enterContext(Nimbrel(d, data=DATA))
+                finally:
+                    d.env["PATH"] = system_path
+                self.assertTrue(nim.wait_panel(), "the panel did not appear")
+                self.nim = nim
+                x, y, _, _ = nim.panel_geometry()
+                self.cx, self.cy = x + SHADOW, y + SHADOW
+                gx, gy = self.globe_button()
+                d.move(gx, gy)
+                rows = []
+                self.assertTrue(wait_until(lambda: rows.extend(
+                    g for _, g in self.popup_windows() if g[1] > gy and g[3] > 3 * 30) or rows,
+                    timeout=3), "no link card")
+                cx, cy, _, _ = rows[0]
+                d.move(cx + 40, cy + 20)
+                d.click(cx + 40, cy + 6 + 6 + 19)  # the first row
+                self.assertTrue(wait_until(lambda: not any(g[1] > gy and g[3] > 3 * 30
+                                                           for _, g in self.popup_windows()),
+                                           timeout=3), "the link card stayed")
+                if expected is None:
+                    self.assertTrue(wait_until(lambda: "Cannot open the link" in nim.error_log(),
+                                               timeout=5), nim.error_log())
+                    self.assertIn("[ERROR] Cannot open the link 'https://first.example/'",
+                                  nim.error_log())
+                    self.assertFalse(os.path.exists(noted))
+                    self.assertTrue(nim.panel_visible())
+                else:
+                    self.assertTrue(wait_until(lambda: os.path.exists(noted) and
+                                               open(noted).read() == expected, timeout=5),
+                                    open(noted).read() if os.path.exists(noted) else "nothing started")
+                    self.assertEqual(nim.error_log(), "")
+                nim.close()
 
 
 if __name__ == "__main__":

@@ -130,6 +130,13 @@ class Settings(unittest.TestCase):
         d.xdotool("key", "Return")
         capture = self.other_dialog()
         d.screenshot("settings-key-capture-waiting")
+        # Super alone is a modifier, and a media key one the hotkey cannot watch: the capture
+        # keeps waiting through both.
+        d.xdotool("key", "Super_L")
+        d.xdotool("key", "XF86AudioPlay")
+        self.assertFalse(wait_until(lambda: not d.is_viewable(capture), timeout=1.5),
+                         "the capture took Super or a media key")
+        d.screenshot("settings-key-capture-refused")
         # Held down together, as a person presses a chord.
         d.xdotool("keydown", "Control_L", "keydown", "Alt_L", "key", "k", "keyup", "Alt_L",
                   "keyup", "Control_L")
@@ -152,6 +159,29 @@ class Settings(unittest.TestCase):
         d.xdotool("key", "ctrl+alt+k")
         self.assertTrue(self.nim.wait_panel(True), "the captured chord did not show the panel")
         self.assertNotIn("Failed to parse custom hotkey", self.nim.error_log())
+
+    def test_the_hotkey_list_opens_at_its_box_every_time(self):
+        d = self.desktop
+        box_left, box_top = 16 + 108 + 1 + 24, 184 - 21  # the hotkey box, on the "操作" page
+        for attempt in range(20):
+            dialog = self.open_settings()
+            self.nav("behavior")
+            before = set(d.search("--onlyvisible", "--pid", self.nim.proc.pid))
+            d.click(*self.at(357, 184))
+            found = []
+            self.assertTrue(wait_until(lambda: found.extend(
+                set(d.search("--onlyvisible", "--pid", self.nim.proc.pid)) - before) or found,
+                timeout=3), "the list did not open")
+            x, y, w, h = d.geometry(found[0])
+            # Below the box, its left edge at the box's (within the list's frame).
+            self.assertTrue(abs(x - (self.dx + box_left)) <= 4 and 0 <= y - (self.dy + box_top) <= 60,
+                            "attempt %d: the list at %r, the dialog at %r" %
+                            (attempt + 1, (x, y, w, h), (self.dx, self.dy)))
+            d.key("Escape")
+            self.assertTrue(wait_until(lambda: not d.is_viewable(found[0]), timeout=3))
+            d.key("Escape")  # closes the dialog
+            self.assertTrue(wait_until(lambda: not d.is_viewable(dialog), timeout=3),
+                            "the settings stayed open")
 
     def test_a_link_added_is_stored_when_saved(self):
         d = self.desktop

@@ -1,6 +1,8 @@
 """The application shell on a real desktop: start-up, tray, panel placement and hiding."""
 
 import os
+import re
+import subprocess
 import time
 import unittest
 
@@ -152,6 +154,27 @@ class Shell(unittest.TestCase):
         self.assertEqual(nim.data_bytes(), before)
         self.assertEqual(len(self.desktop.windows_named("Nimbrel")), 1)
         self.assert_clean_log(nim)
+
+    def test_without_a_display_it_says_so_and_ends_with_status_1(self):
+        # No display at all, and one that no server answers.
+        for display, named in ((None, "DISPLAY is not set"), (":7391", '":7391"')):
+            with self.subTest(display=display):
+                nim = Nimbrel(self.desktop, start=False)
+                self.addCleanup(nim.close)
+                env = dict(self.desktop.env)
+                env.pop("DISPLAY")
+                if display:
+                    env["DISPLAY"] = display
+                proc = self.desktop.spawn([nim.bin], env=env, cwd=nim.dir,
+                                          stderr=subprocess.DEVNULL)
+                self.assertEqual(proc.wait(20), 1)
+                log = nim.error_log()
+                fatal = re.findall(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} \[ERROR\] Fatal:\n"
+                                   r"(?:.*\n)*?.*No display could be opened.*$", log, re.M)
+                self.assertEqual(len(fatal), 1, log)
+                self.assertIn(named, fatal[0], log)
+                self.assertEqual(log.count("Fatal:"), 1, log)
+                self.assertIsNone(nim.data_bytes())
 
 
 if __name__ == "__main__":

@@ -266,8 +266,44 @@ private Q_SLOTS:
         QCOMPARE(p1["content"].get<std::string>(), std::string("新的内容"));
         QCOMPARE(p1["use_count"].get<int>(), 7);
         QCOMPARE(p1["created_at"].get<double>(), 1700000000.25);
-        QVERIFY(p1["tags"].empty());
+        QCOMPARE(p1["tags"], Json({"t1"}));  // the editor's tags line was left as it was
         QVERIFY(!f.p->_ignore_deactivate());
+    }
+
+    // Tags typed into the editor are stored, at most three, and the search finds the prompt by
+    // them; on an edit they replace the prompt's own.
+    void tags_from_the_editor_are_stored_and_searched_data()
+    {
+        QTest::addColumn<QString>("edited");  // empty: a new prompt
+        QTest::addRow("a new prompt") << "";
+        QTest::addRow("an edit") << "p2";
+    }
+    void tags_from_the_editor_are_stored_and_searched()
+    {
+        QFETCH(QString, edited);
+        PanelFixture f({"A", "B"}, sample_prompts());
+        modal_driver::when_shown<PromptDialog>([](PromptDialog* dialog) {
+            dialog->ni->setText(QStringLiteral("周报"));
+            dialog->cti->setPlainText(QStringLiteral("本周完成"));
+            dialog->ti->setText(QStringLiteral("工作，汇报 每周 多余"));
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("保存"))
+                    b->click();
+        });
+        if (edited.isEmpty())
+            f.p->_add_prompt_in_cat();
+        else
+            f.p->_edit_prompt_by_id(edited);
+        const Json disk = f.on_disk();
+        const auto stored = std::find_if(disk["prompts"].begin(), disk["prompts"].end(),
+                                         [](const Json& p) { return p["name"] == "周报"; });
+        QVERIFY(stored != disk["prompts"].end());
+        QCOMPARE((*stored)["tags"], Json({"工作", "汇报", "每周"}));
+        if (!edited.isEmpty())
+            QCOMPARE((*stored)["id"].get<std::string>(), edited.toStdString());
+        const auto found = f.dm->get_prompts(std::nullopt, std::string("汇报"), "newest");
+        QCOMPARE(found.size(), std::size_t(1));
+        QCOMPARE((*found.front())["name"].get<std::string>(), std::string("周报"));
     }
 
     void edit_moves_a_prompt_of_a_vanished_category_to_the_first()

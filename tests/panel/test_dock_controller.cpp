@@ -204,6 +204,29 @@ private Q_SLOTS:
         QVERIFY(!f.away());
     }
 
+    // A leave check booked before the panel went away does not send back a panel that a
+    // summon brought out meanwhile; the pointer has not been over it since.
+    void a_summon_outlasts_leave_checks_booked_before_it()
+    {
+        Fixture f;
+        f.dock.dock_to(QStringLiteral("left"));
+        f.run_to(1500);
+        f.pointer = {2, 400};
+        f.run_for(120);
+        f.settle();
+        f.pointer = {1000, 400};
+        f.run_for(130);  // leave checks are booked
+        f.dock.deactivated();
+        f.run_for(300);
+        QVERIFY(f.away());
+        f.dock.summon_show();
+        QVERIFY(!f.away());
+        f.run_for(3000);
+        QVERIFY(!f.away());
+        f.settle();
+        QCOMPARE(f.pos(), QPoint(-16, 200));
+    }
+
     void several_pending_leave_checks_slide_away_once()
     {
         Fixture f;

@@ -202,6 +202,51 @@ private Q_SLOTS:
         QVERIFY(!f.p->dock().docked());
     }
 
+    // Summoned from away (the hotkey, the tray, a second start), the panel comes out where the
+    // pointer is not: it stays until the pointer has been over it and left, as an undocked
+    // panel would, or until it loses the activation.
+    void a_summoned_panel_stays_until_the_pointer_has_been_in_and_out_data()
+    {
+        QTest::addColumn<bool>("enters");
+        QTest::addColumn<bool>("deactivated");
+        QTest::addRow("the pointer comes and goes") << true << false;
+        QTest::addRow("the pointer never comes, the activation goes") << false << true;
+    }
+    void a_summoned_panel_stays_until_the_pointer_has_been_in_and_out()
+    {
+        QFETCH(bool, enters);
+        QFETCH(bool, deactivated);
+        DockFixture f;
+        f.p->dock().dock_to(QStringLiteral("left"));
+        f.pointer = {900, 500};  // right of the docked window, as a hotkey leaves it
+        f.scheduler.advance_to(2000);
+        QVERIFY(f.p->dock().dock_hidden());
+
+        f.panel->toggle_at_cursor();
+        QVERIFY(!f.p->dock().dock_hidden());
+        QApplication::setActiveWindow(f.panel.get());  // as the window system grants it
+        f.scheduler.advance_to(7000);
+        QVERIFY2(!f.p->dock().dock_hidden(), "slid away before the pointer came");
+        QVERIFY(f.panel->isVisible());
+
+        int gone_from = 0;
+        if (enters) {
+            f.pointer = {300, 300};
+            f.scheduler.advance_to(8000);
+            QVERIFY(!f.p->dock().dock_hidden());
+            f.pointer = {900, 500};
+            gone_from = 8000 + 600;
+        }
+        if (deactivated) {
+            QApplication::setActiveWindow(nullptr);
+            gone_from = 7000 + 300;
+        }
+        f.scheduler.advance_to(gone_from - 1);
+        QVERIFY(!f.p->dock().dock_hidden());
+        f.scheduler.advance_to(gone_from + 120);
+        QVERIFY(f.p->dock().dock_hidden());
+    }
+
     void summon_after_a_hide_undocks_and_opens_at_the_pointer()
     {
         DockFixture f;

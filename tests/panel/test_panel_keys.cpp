@@ -162,6 +162,40 @@ private Q_SLOTS:
         QVERIFY(!f.panel->isVisible());
     }
 
+    // Summoned again with a search kept from before, the panel shows its results and holds it
+    // selected: what is typed next replaces it, as in any launcher, and Enter uses what that
+    // finds.
+    void typing_after_a_summon_replaces_the_kept_search()
+    {
+        PanelFixture f({"A"}, prompts(12));
+        f.panel->setFocus();
+        type(f, "11");
+        press(f, Qt::Key_Return);
+        QVERIFY(!f.panel->isVisible());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("content of 11"));
+
+        f.summon_at(QPoint(300, 300));
+        QApplication::setActiveWindow(f.panel.get());
+        f.settle();  // (a line edit without the focus drops its selection once activated)
+        QLineEdit* field = f.p->search_input();
+        QCOMPARE(field->text(), QStringLiteral("11"));
+        QCOMPARE(field->selectedText(), QStringLiteral("11"));
+        QCOMPARE(cards_of(*f.p).size(), 1);  // the kept search's results
+        type(f, "10");
+        QCOMPARE(field->text(), QStringLiteral("10"));
+        QCOMPARE(cards_of(*f.p).size(), 1);
+        press(f, Qt::Key_Return);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("content of 10"));
+
+        // A field emptied meanwhile has nothing to select; typing simply searches.
+        f.summon_at(QPoint(300, 300));
+        QApplication::setActiveWindow(f.panel.get());
+        field->clear();
+        f.panel->setFocus();
+        type(f, "3");
+        QCOMPARE(field->text(), QStringLiteral("3"));
+    }
+
     // Down moves a ring over the cards, Enter uses the ringed card exactly as its "复制" does;
     // with no ring, the first card.
     void enter_uses_the_selected_card_data()

@@ -33,12 +33,38 @@ QString numbered(int margin, const QString& digits, const QString& html)
            QStringLiteral(". ") + html + QStringLiteral("</p>");
 }
 
+const QString CODE_OPEN = QStringLiteral(
+    "<pre style=\"background:#F5F5F5; padding:10px 14px; border-radius:6px; "
+    "font-size:13px; font-family:Consolas,monospace; white-space:pre-wrap; "
+    "color:#111111; border:1px solid #E5E5E5;\">");
+
 QString code_block(const QString& content)
 {
-    return QStringLiteral("<pre style=\"background:#F5F5F5; padding:10px 14px; border-radius:6px; "
-                          "font-size:13px; font-family:Consolas,monospace; white-space:pre-wrap; "
-                          "color:#111111; border:1px solid #E5E5E5;\">") +
-           content + QStringLiteral("</pre>");
+    return CODE_OPEN + content + QStringLiteral("</pre>");
+}
+
+// The label's forms of the rule and of the code block: one-cell tables whose borders Qt draws.
+const QString LABEL_RULE = QStringLiteral(
+    "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin:8px 0; "
+    "border-collapse:collapse;\"><tr><td style=\"font-size:1px; border-top:1px solid "
+    "#E5E5E5;\"></td></tr></table>");
+const QString LABEL_CODE_OPEN = QStringLiteral(
+    "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin:6px 0; "
+    "border-collapse:collapse;\"><tr><td style=\"background:#F5F5F5; padding:10px 14px; "
+    "border:1px solid #E5E5E5;\"><pre style=\"line-height:160%; margin:0; font-size:13px; "
+    "font-family:Consolas,monospace; white-space:pre-wrap; color:#111111;\">");
+
+// What the label receives for a text whose elements `html` gives: every paragraph but the
+// blank line spaces its lines too.
+QString label_form(QString html)
+{
+    const QString blank_mark = QStringLiteral("\x01");
+    return html.replace(RULE, LABEL_RULE)
+        .replace(CODE_OPEN, LABEL_CODE_OPEN)
+        .replace(QStringLiteral("</pre>"), QStringLiteral("</pre></td></tr></table>"))
+        .replace(BLANK, blank_mark)
+        .replace(QStringLiteral("<p style=\""), QStringLiteral("<p style=\"line-height:160%; "))
+        .replace(blank_mark, BLANK);
 }
 
 QString code_span(const QString& content)
@@ -145,6 +171,15 @@ private Q_SLOTS:
         QCOMPARE(nimbrel::md_to_html(text), html);
     }
 
+    // The label's form: the same elements, but for the rule and the code block.
+    void label_blocks_data() { blocks_data(); }
+    void label_blocks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, html);
+        QCOMPARE(nimbrel::md_to_label_html(text), label_form(html));
+    }
+
     void inline_rules_data()
     {
         QTest::addColumn<QString>("text");
@@ -194,6 +229,7 @@ private Q_SLOTS:
                               numbered(16, "3", escaped), plain(code_span(escaped)),
                               code_block(escaped)}));
         QVERIFY(!html.contains(QStringLiteral("<img")));
+        QCOMPARE(nimbrel::md_to_label_html(text), label_form(html));
     }
 };
 

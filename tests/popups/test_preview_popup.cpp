@@ -13,6 +13,7 @@
 #include "popups/md_to_html.h"
 #include "popups/preview_placement.h"
 #include "popups/preview_popup.h"
+#include "ui/style.h"
 
 using nimbrel::preview_position;
 
@@ -26,11 +27,10 @@ QRect primary_screen()
     return QGuiApplication::primaryScreen()->geometry();
 }
 
-// What the label holds for a text rendered from Markdown: the elements, with the lines spaced.
+// What the label holds for a text rendered from Markdown.
 QString rich(const QString& text)
 {
-    return QStringLiteral("<div style=\"line-height:160%;\">") + nimbrel::md_to_html(text) +
-           QStringLiteral("</div>");
+    return nimbrel::md_to_label_html(text);
 }
 
 void send(QWidget& widget, QEvent::Type type)
@@ -413,6 +413,75 @@ private Q_SLOTS:
         f.popup._do_save();
         QCOMPARE(f.popup.label->textFormat(), format);
         QCOMPARE(f.popup.label->text(), shown);
+    }
+
+    // Qt's rich text draws neither a rule's border nor a block's: the label shows the rule as a
+    // 1 px line and the code block in a 1 px frame, both in the border colour, across the text.
+    void rules_and_code_frames_are_drawn()
+    {
+        Fixture f;
+        f.show_shown(QStringLiteral("a"),
+                     QStringLiteral("上面\n---\n下面\n```\nint x = 1;\n```\n结尾"));
+        const QImage shot = f.popup.label->grab().toImage();
+        const QRgb border = QColor(QLatin1String(nimbrel::palette::border)).rgb();
+        const int text_w = PreviewPopup::LABEL_WIDTH - 2 * 16;
+        QList<int> rows;  // rows that are a line of the border colour nearly across the text
+        for (int y = 0; y < shot.height(); ++y) {
+            int n = 0;
+            for (int x = 0; x < shot.width(); ++x)
+                n += shot.pixel(x, y) == border;
+            if (n >= text_w * 9 / 10)
+                rows << y;
+        }
+        QList<int> columns;  // the frame's sides
+        for (int x = 0; x < shot.width(); ++x) {
+            int n = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                n += shot.pixel(x, y) == border;
+            if (n >= 20)
+                columns << x;
+        }
+        // The rule, then the frame's top and bottom, each one pixel thick; the frame's two
+        // sides at the ends of the text's width.
+        QCOMPARE(rows.size(), 3);
+        QVERIFY2(rows[1] - rows[0] > 10 && rows[2] - rows[1] > 20, qPrintable(QString::number(rows[1])));
+        QCOMPARE(columns.size(), 2);
+        QVERIFY(columns[1] - columns[0] >= text_w * 9 / 10);
+    }
+
+    // Every line of every block is spaced at the label's line height, 1.6 times the font's: the
+    // wrapped lines of the second and the third block as much as those of the first.
+    void every_line_has_the_line_height()
+    {
+        Fixture f;
+        const QString paragraph = QStringLiteral("Hello World ").repeated(12).trimmed();
+        f.show_shown(QStringLiteral("a"), QStringLiteral("Hello\n%1\n- %1").arg(paragraph));
+        f.popup.label->ensurePolished();
+        // (A line is as high as the font's line spacing: its height with its leading.)
+        const qreal expected = 1.6 * QFontMetricsF(f.popup.label->font()).lineSpacing();
+        const QImage shot = f.popup.label->grab().toImage();
+        QList<int> tops;  // the first row of each line of text
+        bool previous = false;
+        for (int y = 0; y < shot.height(); ++y) {
+            bool dark = false;
+            for (int x = 0; x < shot.width() && !dark; ++x)
+                dark = qAlpha(shot.pixel(x, y)) > 128 && qGray(shot.pixel(x, y)) < 100;
+            if (dark && !previous)
+                tops << y;
+            previous = dark;
+        }
+        // One line, then the paragraph and the item, wrapped alike into three lines or more.
+        QVERIFY2(tops.size() >= 7 && tops.size() % 2 == 1, qPrintable(QString::number(tops.size())));
+        const int wrapped = (tops.size() - 1) / 2;
+        for (int block = 0; block < 2; ++block) {
+            for (int line = 1; line < wrapped; ++line) {
+                const int at = 1 + block * wrapped + line;
+                const int spacing = tops[at] - tops[at - 1];
+                QVERIFY2(qAbs(spacing - expected) <= 1.0,
+                         qPrintable(QStringLiteral("block %1, line %2: %3 px apart, not %4")
+                                        .arg(block + 2).arg(line + 1).arg(spacing).arg(expected)));
+            }
+        }
     }
 
     // Prompt text with markup is never taken as HTML when shown plain.

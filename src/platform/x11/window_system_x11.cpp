@@ -98,6 +98,21 @@ public:
         return ok != 0;
     }
 
+    std::optional<ScreenPoint> window_origin(WindowId window) override
+    {
+        if (!_display || window == 0)
+            return std::nullopt;
+        platform::XErrorTrap trap(_display);
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        const Bool same_screen =
+            XTranslateCoordinates(_display, static_cast<Window>(window), _root, 0, 0, &x, &y, &child);
+        if (trap.sync() != 0 || !same_screen)
+            return std::nullopt;
+        return ScreenPoint{x, y};
+    }
+
     WindowClass window_class(WindowId window) override
     {
         WindowClass found;
