@@ -16,6 +16,8 @@ Toast::Toast(const QString& text)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Toast"));
+    // Screen readers, and whoever lists the windows, read the notice from the title.
+    setWindowTitle(text);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     label = new QLabel(text, this);
