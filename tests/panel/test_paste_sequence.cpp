@@ -105,6 +105,22 @@ private Q_SLOTS:
         QCOMPARE(f.pastes, std::vector<Result>{result});
     }
 
+    // The keys are readied before the first goes down; keys that cannot be readied are not
+    // pressed at all.
+    void chord_is_readied_first()
+    {
+        Fixture f;
+        f.sequence.start(false);
+        f.scheduler.advance_to(150);
+        QCOMPARE(f.keys.prepared_at, std::vector<std::size_t>{0});
+        Fixture failing;
+        failing.keys.prepare_fails = true;
+        failing.sequence.start(false);
+        failing.scheduler.advance_to(150);
+        QVERIFY(failing.keys.events.empty());
+        QCOMPARE(failing.pastes, std::vector<Result>{Result::Failed});
+    }
+
     void without_an_injector_the_paste_fails()
     {
         Fixture f(false);
