@@ -12,6 +12,7 @@
 #include "app/single_instance.h"
 #include "ui/qt_translations.h"
 #include "ui/style.h"
+#include "ui/task_bar.h"
 #include "ui/translucency.h"
 #include "app/tray_icon.h"
 #include "hotkey/hotkey_listener.h"
@@ -103,6 +104,9 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
     QApplication::setFont(font);
 
     const std::unique_ptr<nimbrel::WindowSystem> windows = nimbrel::make_window_system();
+    nimbrel::set_task_bar_hider([system = windows.get()](quint64 window) {
+        system->keep_off_task_bar(static_cast<nimbrel::WindowId>(window));
+    });
     const std::unique_ptr<nimbrel::platform::SoundPlayer> sound = nimbrel::platform::make_sound_player();
     const std::unique_ptr<nimbrel::ClipboardLoan> clipboard_loan = nimbrel::make_clipboard_loan();
     MainWindow panel(data, kb_controller, windows.get());

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "ui/task_bar.h"
 #include "ui/translucency.h"
 
 namespace nimbrel {
@@ -59,6 +60,7 @@ LightningEffect::LightningEffect(Thunder thunder, RandomSource random)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
+    keep_off_task_bar(this);
 }
 
 void LightningEffect::fire()

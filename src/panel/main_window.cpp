@@ -43,6 +43,7 @@
 #include "ui/clear_layout.h"
 #include "ui/drop_shadow.h"
 #include "ui/style.h"
+#include "ui/task_bar.h"
 #include "ui/toast.h"
 #include "ui/translucency.h"
 
@@ -66,6 +67,8 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
       _windows(window_system)
 {
     setWindowTitle(QStringLiteral("Nimbrel"));
+    // Qt::Tool makes a utility window, which task bars still list on many desktops (Xfce's).
+    keep_off_task_bar(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setFixedSize(_win_w + 2 * SHADOW, _win_h + 2 * SHADOW);

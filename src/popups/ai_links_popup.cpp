@@ -13,6 +13,7 @@
 #include "ui/clear_layout.h"
 #include "ui/drop_shadow.h"
 #include "ui/style.h"
+#include "ui/task_bar.h"
 #include "ui/translucency.h"
 
 using namespace nimbrel;
@@ -44,6 +45,7 @@ AILinksPopup::AILinksPopup(DelayScheduler* scheduler)
       _open_url([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    nimbrel::keep_off_task_bar(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
 

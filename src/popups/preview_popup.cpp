@@ -18,6 +18,7 @@
 #include "ui/pill_label.h"
 #include "ui/drop_shadow.h"
 #include "ui/style.h"
+#include "ui/task_bar.h"
 #include "ui/translucency.h"
 
 using namespace nimbrel;
@@ -67,6 +68,7 @@ PreviewPopup::PreviewPopup(DelayScheduler* scheduler)
       _own_scheduler(new DelayScheduler(this))
 {
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    nimbrel::keep_off_task_bar(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setFixedWidth(WIDTH);

@@ -122,11 +122,23 @@ def _terminated(signum, _frame):
 signal.signal(signal.SIGTERM, _terminated)
 
 
-class Desktop:
-    """Xvfb (1280x800x24) + openbox + trayer on a free display."""
+# tint2 as a task bar alone, along the top edge: the system tray stays trayer's.
+_TINT2_CONFIG = """panel_items = T
+panel_position = top center horizontal
+panel_size = 100% 30
+taskbar_mode = single_desktop
+task_text = 1
+task_icon = 0
+"""
 
-    def __init__(self, width=SCREEN_W, height=SCREEN_H):
+
+class Desktop:
+    """Xvfb (1280x800x24) + openbox + trayer on a free display; with `task_bar`, a task bar
+    (tint2) as well, which lists the windows that do not ask to be left out."""
+
+    def __init__(self, width=SCREEN_W, height=SCREEN_H, task_bar=False):
         self.width, self.height = width, height
+        self.task_bar = task_bar
         self.env = None
         self.display = None
         self._procs = []
@@ -201,6 +213,14 @@ class Desktop:
                                   stderr=subprocess.DEVNULL))
         if not wait_until(lambda: self.tray_window() is not None, timeout=10):
             raise RuntimeError("trayer did not start")
+        if self.task_bar:
+            config = os.path.join(self._tmp, "tint2rc")
+            with open(config, "w") as f:
+                f.write(_TINT2_CONFIG)
+            self._procs.append(_spawn(["tint2", "-c", config], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            if not wait_until(lambda: self.search("--class", "^tint2$"), timeout=10):
+                raise RuntimeError("tint2 did not start")
         # Park the pointer somewhere neutral.
         self.xdotool("mousemove", "640", "400")
 
@@ -312,6 +332,17 @@ class Desktop:
                 return None
             found[key] = int(match.group(1))
         return found["x"], found["y"], found["w"], found["h"]
+
+    def window_states(self, window):
+        """The atoms of the window's _NET_WM_STATE."""
+        out = self.run(["xprop", "-id", str(window), "_NET_WM_STATE"], check=False)
+        return re.findall(r"_NET_WM_STATE_\w+", out)
+
+    def transient_for(self, window):
+        """The window named by WM_TRANSIENT_FOR, or None."""
+        out = self.run(["xprop", "-id", str(window), "WM_TRANSIENT_FOR"], check=False)
+        match = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(match.group(1), 16) if match else None
 
     def is_viewable(self, window):
         out = self.run(["xwininfo", "-id", str(window)], check=False)
