@@ -132,6 +132,43 @@ task_icon = 0
 """
 
 
+# A session bus that starts no service on demand: what a test needs, it starts itself.
+_SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=%s</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+# fcitx5 with its pinyin engine, on from the start for every window.
+_FCITX5_PROFILE = """[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=pinyin
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=pinyin
+Layout=
+
+[GroupOrder]
+0=Default
+"""
+_FCITX5_CONFIG = """[Behavior]
+ActiveByDefault=True
+ShareInputState=All
+"""
+
+
 class Desktop:
     """Xvfb (1280x800x24) + openbox + trayer on a free display; with `task_bar`, a task bar
     (tint2) as well, which lists the windows that do not ask to be left out."""
@@ -187,7 +224,8 @@ class Desktop:
 
         env = os.environ.copy()
         for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS",
-                     "XAUTHORITY", "SESSION_MANAGER", "QT_SCALE_FACTOR"):
+                     "XAUTHORITY", "SESSION_MANAGER", "QT_SCALE_FACTOR", "QT_IM_MODULE",
+                     "XMODIFIERS", "GTK_IM_MODULE", "IBUS_ADDRESS"):
             env.pop(name, None)
         env["DISPLAY"] = self.display
         env["QT_QPA_PLATFORM"] = "xcb"
@@ -223,6 +261,54 @@ class Desktop:
                 raise RuntimeError("tint2 did not start")
         # Park the pointer somewhere neutral.
         self.xdotool("mousemove", "640", "400")
+
+    def start_session_bus(self):
+        """Runs a D-Bus session bus of this desktop's own; what starts from now on uses it."""
+        config = os.path.join(self._tmp, "session-bus.conf")
+        with open(config, "w") as f:
+            f.write(_SESSION_BUS_CONFIG % self._tmp)
+        bus = _spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
+                     env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self._procs.append(bus)
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            raise RuntimeError("dbus-daemon did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def start_input_method(self, name):
+        """Starts the input method `name` ("fcitx5" with pinyin, or "ibus" with libpinyin) on
+        this desktop's session bus, set to Chinese for every window, and has the programs started
+        from now on type through it."""
+        if "DBUS_SESSION_BUS_ADDRESS" not in self.env:
+            self.start_session_bus()
+        if name == "fcitx5":
+            config = os.path.join(self.env["XDG_CONFIG_HOME"], "fcitx5")
+            os.makedirs(config, exist_ok=True)
+            for file, text in (("profile", _FCITX5_PROFILE), ("config", _FCITX5_CONFIG)):
+                with open(os.path.join(config, file), "w") as f:
+                    f.write(text)
+            self._procs.append(_spawn(
+                ["fcitx5", "--disable=all",
+                 "--enable=pinyin,punctuation,keyboard,xcb,dbus,dbusfrontend,classicui"],
+                env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            # fcitx5-remote answers 2 once the method is on.
+            ready = lambda: self.run(["fcitx5-remote"], check=False).strip() == "2"
+            module = "fcitx"
+        elif name == "ibus":
+            self.env["GSETTINGS_BACKEND"] = "memory"
+            self._procs.append(_spawn(
+                ["ibus-daemon", "--panel=disable", "--emoji-extension=disable",
+                 "--config=/usr/libexec/ibus-memconf"],
+                env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            ready = lambda: (self.run(["ibus", "engine", "libpinyin"], check=False) is not None
+                             and self.run(["ibus", "engine"], check=False).strip() == "libpinyin")
+            module = "ibus"
+        else:
+            raise ValueError(name)
+        if not wait_until(ready, timeout=30, interval=0.3):
+            raise RuntimeError("%s did not start" % name)
+        self.env["QT_IM_MODULE"] = module
+        self.env["XMODIFIERS"] = "@im=" + module
 
     def close(self):
         for target in self._targets:
