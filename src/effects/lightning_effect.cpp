@@ -1,5 +1,6 @@
 #include "effects/lightning_effect.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -66,7 +67,11 @@ LightningEffect::LightningEffect(Thunder thunder, RandomSource random)
 void LightningEffect::fire()
 {
     _play_sfx(_thunder);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // Over the monitor the user is looking at: the one under the pointer.
+    const QScreen* at = QGuiApplication::screenAt(QCursor::pos());
+    if (!at)
+        at = QGuiApplication::primaryScreen();
+    const QRect screen = at->geometry();
     setGeometry(screen);
     const int count = _random.uniform_int(2, 4);
     _bolts.clear();

@@ -1,4 +1,5 @@
 #include "popups/ai_links_popup.h"
+#include "popups/preview_placement.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -99,7 +100,9 @@ void AILinksPopup::set_links(const std::vector<LinkRecord>& links)
 
 void AILinksPopup::show_below(QWidget* widget)
 {
-    move(widget->mapToGlobal(QPoint(0, widget->height() + GAP)));
+    // Below the button, on the button's monitor.
+    const QPoint below = widget->mapToGlobal(QPoint(0, widget->height() + GAP));
+    move(keep_on_screen(QRect(below, size()), screen_area_at(widget->mapToGlobal(QPoint(0, 0)))));
     show();
     _hide_timer->stop();
 }

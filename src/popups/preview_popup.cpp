@@ -211,7 +211,9 @@ void PreviewPopup::show_beside(const QString& text, const QPoint& anchor_right_t
     label->setFixedWidth(LABEL_WIDTH);
     label->adjustSize();
 
-    const QRect screen = QApplication::primaryScreen()->geometry();
+    // The anchor is one past the panel's last column, on the next monitor when the panel ends
+    // at its own monitor's edge.
+    const QRect screen = screen_area_at(anchor_right_top - QPoint(1, 0));
     _target_pos = preview_position(anchor_right_top, width(), panel_height, screen);
     _show_delay->start();
     _hide_timer->stop();
