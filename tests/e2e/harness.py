@@ -169,13 +169,49 @@ ShareInputState=All
 """
 
 
+# Xorg with the dummy video driver: a real RandR setup of up to 16 outputs (DUMMY0...), each a
+# monitor once it is given a mode. Xvfb has one output only.
+_XORG_DUMMY_CONFIG = """Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 512000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 5120 3200
+    EndSubSection
+EndSection
+"""
+
+
 class Desktop:
     """Xvfb (1280x800x24) + openbox + trayer on a free display; with `task_bar`, a task bar
-    (tint2) as well, which lists the windows that do not ask to be left out."""
+    (tint2) as well, which lists the windows that do not ask to be left out. With `monitors`, a
+    list of (width, height, x, y), the server is Xorg's dummy driver with one RandR output per
+    monitor, the first of them the primary one."""
 
-    def __init__(self, width=SCREEN_W, height=SCREEN_H, task_bar=False):
+    def __init__(self, width=SCREEN_W, height=SCREEN_H, task_bar=False, monitors=None):
+        if monitors:
+            width = max(x + w for w, h, x, y in monitors)
+            height = max(y + h for w, h, x, y in monitors)
         self.width, self.height = width, height
         self.task_bar = task_bar
+        self.monitors = list(monitors or [])
         self.env = None
         self.display = None
         self._procs = []
@@ -195,16 +231,26 @@ class Desktop:
         self.close()
         return False
 
+    def _server_command(self):
+        if not self.monitors:
+            return ["Xvfb", "-screen", "0", "%dx%dx24" % (self.width, self.height)]
+        config = os.path.join(self._tmp, "xorg.conf")
+        with open(config, "w") as f:
+            f.write(_XORG_DUMMY_CONFIG)
+        empty = os.path.join(self._tmp, "xorg.conf.d")
+        os.makedirs(empty)
+        return ["Xorg", "-config", config, "-configdir", empty,
+                "-logfile", os.path.join(self._tmp, "xorg.log"), "-sharevts", "-novtswitch"]
+
     def _start(self):
         self._tmp = tempfile.mkdtemp(prefix="nimbrel-desktop-")
         read_fd, write_fd = os.pipe()
         try:
-            xvfb = _spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                           "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp",
-                           "-noreset"],
-                          env=os.environ.copy(), pass_fds=(write_fd,),
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self._procs.append(xvfb)
+            server = _spawn(self._server_command() + ["-displayfd", str(write_fd), "-nolisten",
+                                                      "tcp", "-noreset"],
+                            env=os.environ.copy(), pass_fds=(write_fd,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self._procs.append(server)
             os.close(write_fd)
             write_fd = -1
             number = b""
@@ -219,7 +265,7 @@ class Desktop:
             if write_fd >= 0:
                 os.close(write_fd)
         if not number.strip():
-            raise RuntimeError("Xvfb did not start")
+            raise RuntimeError("the X server did not start")
         self.display = ":" + number.decode().strip()
 
         env = os.environ.copy()
@@ -239,6 +285,8 @@ class Desktop:
 
         if not wait_until(lambda: self._x_ok(), timeout=10):
             raise RuntimeError("X server %s does not answer" % self.display)
+        if self.monitors:
+            self.set_monitors(self.monitors)
         self._procs.append(_spawn(["openbox", "--sm-disable"], env=env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         if not wait_until(self._wm_ok, timeout=10):
@@ -309,6 +357,31 @@ class Desktop:
             raise RuntimeError("%s did not start" % name)
         self.env["QT_IM_MODULE"] = module
         self.env["XMODIFIERS"] = "@im=" + module
+
+    def set_monitors(self, monitors):
+        """Lays the monitors out anew, as a person plugging, unplugging or moving them would:
+        (width, height, x, y) for each, the first one primary; outputs left over are turned
+        off."""
+        args = ["xrandr"]
+        for i, (w, h, x, y) in enumerate(monitors):
+            mode = "%dx%d" % (w, h)
+            if i > 0:
+                self.run(["xrandr", "--addmode", "DUMMY%d" % i, mode], check=False)
+            args += ["--output", "DUMMY%d" % i, "--mode", mode, "--pos", "%dx%d" % (x, y)]
+            if i == 0:
+                args.append("--primary")
+        for i in range(len(monitors), len(self.monitors) + 1):
+            if i > 0:
+                args += ["--output", "DUMMY%d" % i, "--off"]
+        self.run(args)
+        self.monitors = list(monitors)
+        expected = sorted("%d/%d" % (x, y) for w, h, x, y in monitors)
+        if not wait_until(lambda: self.monitor_positions() == expected, timeout=10):
+            raise RuntimeError("xrandr did not lay out the monitors: %s" % self.monitor_positions())
+
+    def monitor_positions(self):
+        out = self.run(["xrandr", "--listactivemonitors"], check=False)
+        return sorted("%s/%s" % m for m in re.findall(r"\d+/\d+x\d+/\d+\+(-?\d+)\+(-?\d+)", out))
 
     def close(self):
         for target in self._targets:
@@ -382,7 +455,14 @@ class Desktop:
         if not name.endswith(".png"):
             name += ".png"
         path = os.path.join(artifacts_dir(), name)
-        self.run([_tools(), "shot", path])
+        # In the screen's own pixels, whatever scale the programs under test are given.
+        env = {k: v for k, v in self.env.items()
+               if k not in ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS")}
+        env["QT_AUTO_SCREEN_SCALE_FACTOR"] = "0"
+        result = subprocess.run([_tools(), "shot", path], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, timeout=20)
+        if result.returncode != 0:
+            raise RuntimeError("the screenshot failed: %s" % result.stderr.decode(errors="replace"))
         return path
 
     def drag(self, start, end, steps=12):
