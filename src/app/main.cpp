@@ -24,6 +24,7 @@
 #include "platform/compositor.h"
 #include "platform/input_hook.h"
 #include "platform/key_injector.h"
+#include "platform/screen_scale.h"
 #include "platform/sound_player.h"
 #include "platform/window_system.h"
 
@@ -55,6 +56,15 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
 {
     const nimbrel::AppPaths& paths = nimbrel::app_paths();
 
+    // High-density screens: Qt scales every window by the factor the desktop asks for (the X
+    // resource Xft.dpi over 96, the system's scale on Windows; QT_SCALE_FACTOR and
+    // QT_SCREEN_SCALE_FACTORS on top), fractional ones as they are, and draws images at the
+    // screen's own density. Sizes in the code stay logical pixels.
+    if (nimbrel::platform::desktop_sets_scale())
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     NimbrelApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 
