@@ -51,7 +51,8 @@ struct Panel {
     QWidget window{nullptr, Qt::FramelessWindowHint | Qt::Tool};
     TickWatch scheduler;
     Point pointer{1000, 500};
-    DockController dock{&window, scheduler, [this] { return pointer; }, [] { return SCREEN; }};
+    DockController dock{&window, scheduler, [this] { return pointer; },
+                        [] { return nimbrel::Monitors{{"only", SCREEN, SCREEN, true}}; }};
 
     Panel()
     {

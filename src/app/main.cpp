@@ -12,6 +12,7 @@
 #include "app/single_instance.h"
 #include "ui/qt_translations.h"
 #include "ui/style.h"
+#include "ui/task_bar.h"
 #include "ui/translucency.h"
 #include "ui/window_position.h"
 #include "app/tray_icon.h"
@@ -25,6 +26,7 @@
 #include "platform/display.h"
 #include "platform/input_hook.h"
 #include "platform/key_injector.h"
+#include "platform/screen_scale.h"
 #include "platform/sound_player.h"
 #include "platform/window_system.h"
 
@@ -56,6 +58,15 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
 {
     const nimbrel::AppPaths& paths = nimbrel::app_paths();
 
+    // High-density screens: Qt scales every window by the factor the desktop asks for (the X
+    // resource Xft.dpi over 96, the system's scale on Windows; QT_SCALE_FACTOR and
+    // QT_SCREEN_SCALE_FACTORS on top), fractional ones as they are, and draws images at the
+    // screen's own density. Sizes in the code stay logical pixels.
+    if (nimbrel::platform::desktop_sets_scale())
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     NimbrelApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 
@@ -109,6 +120,9 @@ int run(int& argc, char** argv, nimbrel::KeyInjector* kb_controller)
         const std::optional<nimbrel::ScreenPoint> origin =
             system->window_origin(static_cast<nimbrel::WindowId>(id));
         return origin ? std::optional<QPoint>(QPoint(origin->x, origin->y)) : std::nullopt;
+    });
+    nimbrel::set_task_bar_hider([system = windows.get()](quint64 window) {
+        system->keep_off_task_bar(static_cast<nimbrel::WindowId>(window));
     });
     const std::unique_ptr<nimbrel::platform::SoundPlayer> sound = nimbrel::platform::make_sound_player();
     const std::unique_ptr<nimbrel::ClipboardLoan> clipboard_loan = nimbrel::make_clipboard_loan();

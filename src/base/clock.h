@@ -15,4 +15,11 @@ inline double system_time()
     return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
 }
 
+// Seconds on a clock that never jumps (its zero is arbitrary): for measuring waits.
+inline double steady_time()
+{
+    using namespace std::chrono;
+    return duration_cast<duration<double>>(steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace nimbrel

@@ -65,7 +65,8 @@ SettingsDialog::SettingsDialog(DataManager& store, QWidget* parent)
     _build_data_page();
     _build_about_page();
 
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    // The monitor it opens on: the panel's.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     setFixedSize(620, height_for_screen(screen ? screen->geometry().height() : 900));
     _nav_to(QStringLiteral("appearance"));
 }

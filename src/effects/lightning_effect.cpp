@@ -1,5 +1,6 @@
 #include "effects/lightning_effect.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "ui/task_bar.h"
 #include "ui/translucency.h"
 
 namespace nimbrel {
@@ -59,12 +61,17 @@ LightningEffect::LightningEffect(Thunder thunder, RandomSource random)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
+    keep_off_task_bar(this);
 }
 
 void LightningEffect::fire()
 {
     _play_sfx(_thunder);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // Over the monitor the user is looking at: the one under the pointer.
+    const QScreen* at = QGuiApplication::screenAt(QCursor::pos());
+    if (!at)
+        at = QGuiApplication::primaryScreen();
+    const QRect screen = at->geometry();
     setGeometry(screen);
     const int count = _random.uniform_int(2, 4);
     _bolts.clear();

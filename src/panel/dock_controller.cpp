@@ -10,12 +10,12 @@
 namespace nimbrel {
 
 DockController::DockController(QWidget* window, DelayScheduler& scheduler, PointerSource pointer,
-                               ScreenSource screen, QObject* parent)
+                               MonitorsSource monitors, QObject* parent)
     : QObject(parent),
       _window(window),
       _scheduler(scheduler),
       _pointer(std::move(pointer)),
-      _screen(std::move(screen))
+      _monitors(std::move(monitors))
 {
 }
 
@@ -27,6 +27,15 @@ Rect DockController::window_rect() const
     // panel).
     const QRect g = _window->frameGeometry();
     return {g.x(), g.y(), g.width(), g.height()};
+}
+
+Rect DockController::screen() const
+{
+    const Monitors monitors = _monitors();
+    const Monitor* monitor = _docked ? find_monitor(monitors, _monitor) : nullptr;
+    if (!monitor)
+        monitor = monitor_at(monitors, _pointer());
+    return monitor ? monitor->full : Rect{};
 }
 
 void DockController::later(int ms, void (DockController::*op)())
@@ -44,7 +53,13 @@ void DockController::check_edge_snap(bool snap_enabled)
         undock();
         return;
     }
-    if (const auto edge = snap_edge(window_rect(), _screen()))
+    const Monitors monitors = _monitors();
+    const Monitor* dropped_on = monitor_at(monitors, _pointer());
+    if (!dropped_on) {
+        undock();
+        return;
+    }
+    if (const auto edge = snap_edge(window_rect(), dropped_on->full, outer_edges(monitors, *dropped_on)))
         dock_to(*edge);
     else
         undock();
@@ -52,10 +67,13 @@ void DockController::check_edge_snap(bool snap_enabled)
 
 void DockController::dock_to(const QString& edge)
 {
+    const Monitors monitors = _monitors();
+    const Monitor* monitor = monitor_at(monitors, _pointer());
+    _monitor = monitor ? monitor->name : std::string();
     _docked = edge;
     _dock_hidden = false;
     _awaiting_pointer = false;
-    const Point to = docked_position(edge, window_rect(), _screen());
+    const Point to = docked_position(edge, window_rect(), screen());
     _window->move(to.x, to.y);
     if (!_dock_monitor)
         _dock_monitor = _scheduler.every(dock::POLL_INTERVAL, [this] { poll(); });
@@ -81,7 +99,7 @@ void DockController::slide_hide()
     _dock_hidden = true;
     _awaiting_pointer = false;
     const Rect g = window_rect();
-    const Rect s = _screen();
+    const Rect s = screen();
     const Point to = away_position(*_docked, g, s);
     slide_to(to.x, to.y);
     const Rect strip = dock_strip_rect(*_docked, g, s);
@@ -97,7 +115,7 @@ void DockController::slide_show()
     _dock_hidden = false;
     _awaiting_pointer = false;
     hide_strip();
-    const Point to = docked_position(*_docked, window_rect(), _screen());
+    const Point to = docked_position(*_docked, window_rect(), screen());
     slide_to(to.x, to.y);
     _window->show();
     _window->raise();
@@ -132,7 +150,7 @@ void DockController::poll()
     if (!_docked)
         return;
     const Point p = _pointer();
-    if (pointer_at_edge(*_docked, p, _screen()) && _dock_hidden) {
+    if (pointer_at_edge(*_docked, p, screen()) && _dock_hidden) {
         slide_show();
         return;
     }
@@ -157,7 +175,7 @@ bool DockController::in_use(Point p) const
 {
     // The edge band counts as in use: a pointer resting there beside the panel would otherwise
     // bring it back at one poll and send it away at the next leave check, over and over.
-    return contains(window_rect(), p) || pointer_at_edge(*_docked, p, _screen());
+    return contains(window_rect(), p) || pointer_at_edge(*_docked, p, screen());
 }
 
 void DockController::slide_to(int tx, int ty)
@@ -192,6 +210,44 @@ void DockController::deactivated()
 {
     if (_docked && !_dock_hidden)
         later(dock::DEACTIVATE_HIDE_DELAY, &DockController::slide_hide);
+}
+
+void DockController::monitors_changed()
+{
+    if (!_docked)
+        return;
+    const Monitors monitors = _monitors();
+    const Monitor* monitor = find_monitor(monitors, _monitor);
+    const OuterEdges outer = monitor ? outer_edges(monitors, *monitor) : OuterEdges{};
+    const bool edge_kept = monitor && ((*_docked == QLatin1String("left") && outer.left) ||
+                                       (*_docked == QLatin1String("right") && outer.right) ||
+                                       (*_docked == QLatin1String("top") && outer.top));
+    if (edge_kept) {
+        // Back to the edge where the monitor is now; a slide under way goes on to it.
+        const Rect g = window_rect();
+        const Point to = _dock_hidden ? away_position(*_docked, g, monitor->full)
+                                      : docked_position(*_docked, g, monitor->full);
+        if (sliding())
+            slide_to(to.x, to.y);
+        else
+            _window->move(to.x, to.y);
+        if (_dock_hidden) {
+            const Rect strip = dock_strip_rect(*_docked, g, monitor->full);
+            show_strip(strip.left, strip.top, strip.width, strip.height);
+        }
+        return;
+    }
+    const Monitor* home = monitor ? monitor : primary_monitor(monitors);
+    undock();
+    if (_slide_timer)
+        _slide_timer->stop();
+    if (home) {
+        const QRect g = _window->frameGeometry();
+        const Point to = hold_on_screen({g.x(), g.y(), g.width(), g.height()}, home->available);
+        _window->move(to.x, to.y);
+    }
+    _window->show();
+    _window->raise();
 }
 
 QWidget* DockController::strip() const

@@ -16,8 +16,10 @@ namespace nimbrel {
 class DelayScheduler;
 class RepeatingTimer;
 
-// Docks the panel window to the left, right or top edge of the screen, slides it away behind
-// that edge when it is not in use, and slides it back when the pointer touches the edge.
+// Docks the panel window to the left, right or top edge of a monitor (one that is an edge of the
+// whole desktop), slides it away behind that edge when it is not in use, and slides it back
+// when the pointer touches the edge. The monitor is the one the panel was dropped on, followed
+// by its name while it moves or changes size.
 //
 // States: Free (not docked), Docked (flush with its edge, shown) and Away (slid off and
 // unmapped, a strip marks it). Single-shot checks scheduled here are never cancelled; each
@@ -26,13 +28,13 @@ class DockController : public QObject {
     Q_OBJECT
 public:
     using PointerSource = std::function<Point()>;
-    using ScreenSource = std::function<Rect()>;
+    using MonitorsSource = std::function<Monitors()>;
 
     // `window` is the panel, `scheduler` runs every timer; neither is owned and both outlive
-    // the controller. `pointer` gives the global pointer position, `screen` the rectangle that
-    // every edge test uses.
+    // the controller. `pointer` gives the global pointer position, `monitors` the desktop's
+    // monitors as they are now.
     DockController(QWidget* window, DelayScheduler& scheduler, PointerSource pointer,
-                   ScreenSource screen, QObject* parent = nullptr);
+                   MonitorsSource monitors, QObject* parent = nullptr);
     ~DockController() override;
 
     // The docked edge ("left", "right", "top"), or no value when free.
@@ -40,8 +42,10 @@ public:
     // True while the docked panel is slid away.
     bool dock_hidden() const { return _dock_hidden; }
 
-    // After a move: docks to the edge the window ended near, or undocks.
+    // After a move: docks to the edge of the monitor under the pointer that the window ended
+    // near, or undocks.
     void check_edge_snap(bool snap_enabled);
+    // Docks to `edge` of the monitor under the pointer.
     void dock_to(const QString& edge);
     void undock();
     void slide_hide();
@@ -58,6 +62,10 @@ public:
     void slide_tick();
     // The panel lost the activation: unless it is away already, it slides away a moment later.
     void deactivated();
+    // Monitors came, went, moved or changed size. A docked panel keeps to its monitor's edge as
+    // the monitor moves; one whose monitor is gone, or whose edge now leads to another monitor,
+    // comes back undocked and shown on the primary monitor (its own, for a lost edge).
+    void monitors_changed();
 
     // Null until the first docking.
     QWidget* strip() const;
@@ -67,6 +75,8 @@ public:
 
 private:
     Rect window_rect() const;
+    // The whole rectangle of the monitor docked to (of the one under the pointer when free).
+    Rect screen() const;
     // Whether the pointer at `p` keeps a docked panel out: over its window or at its edge.
     bool in_use(Point p) const;
     // Runs `op` on this controller `ms` from now, unless the controller is gone by then.
@@ -75,8 +85,9 @@ private:
     QWidget* _window;
     DelayScheduler& _scheduler;
     PointerSource _pointer;
-    ScreenSource _screen;
+    MonitorsSource _monitors;
     std::optional<QString> _docked;
+    std::string _monitor;  // the name of the monitor docked to
     bool _dock_hidden = false;
     // Summoned back and the pointer not over the window yet: the leave rule waits.
     bool _awaiting_pointer = false;

@@ -79,13 +79,13 @@ double zoom_for_width(int visible_w)
     return std::round(visible_w / 580.0 * 100.0) / 100.0;
 }
 
-std::optional<QString> snap_edge(const Rect& window, const Rect& screen)
+std::optional<QString> snap_edge(const Rect& window, const Rect& screen, OuterEdges outer)
 {
-    if (window.left <= screen.left + SNAP_MARGIN)
+    if (outer.left && window.left <= screen.left + SNAP_MARGIN)
         return QStringLiteral("left");
-    if (window.right() >= screen.right() - SNAP_MARGIN)
+    if (outer.right && window.right() >= screen.right() - SNAP_MARGIN)
         return QStringLiteral("right");
-    if (window.top <= screen.top + SNAP_MARGIN)
+    if (outer.top && window.top <= screen.top + SNAP_MARGIN)
         return QStringLiteral("top");
     return std::nullopt;
 }
@@ -122,11 +122,13 @@ Rect dock_strip_rect(const QString& edge, const Rect& window, const Rect& screen
 
 bool pointer_at_edge(const QString& edge, Point pointer, const Rect& screen)
 {
+    const bool along_side = pointer.y >= screen.top && pointer.y <= screen.bottom();
     if (edge == QLatin1String("left"))
-        return pointer.x <= screen.left + EDGE_BAND;
+        return along_side && pointer.x <= screen.left + EDGE_BAND;
     if (edge == QLatin1String("right"))
-        return pointer.x >= screen.right() - EDGE_BAND;
-    return pointer.y <= screen.top + EDGE_BAND;
+        return along_side && pointer.x >= screen.right() - EDGE_BAND;
+    return pointer.x >= screen.left && pointer.x <= screen.right() &&
+           pointer.y <= screen.top + EDGE_BAND;
 }
 
 SlideStep slide_step(Point at, Point target)

@@ -49,8 +49,10 @@ int sidebar_width(int visible_w);
 // The zoom a visible width stands for, to the nearest hundredth.
 double zoom_for_width(int visible_w);
 
-// The edge a window released at `window` docks to, if any: left, then right, then top.
-std::optional<QString> snap_edge(const Rect& window, const Rect& screen);
+// The edge a window released at `window` on the monitor `screen` docks to, if any: left, then
+// right, then top, each only where it is an edge of the whole desktop (`outer`); an edge
+// between two monitors is one the pointer crosses, not one to dock at.
+std::optional<QString> snap_edge(const Rect& window, const Rect& screen, OuterEdges outer = {});
 
 // Top-left corner of a window docked flush with `edge`, the other coordinate kept.
 Point docked_position(const QString& edge, const Rect& window, const Rect& screen);
@@ -61,7 +63,8 @@ Point away_position(const QString& edge, const Rect& window, const Rect& screen)
 // Where the dock strip marks a window slid away behind `edge`: 4 thick, half its span, centred.
 Rect dock_strip_rect(const QString& edge, const Rect& window, const Rect& screen);
 
-// Whether the pointer is within the edge band of `edge`, anywhere along the edge.
+// Whether the pointer is within the edge band of `edge`, anywhere along the edge (and on the
+// monitor: a pointer beside the edge on another monitor is not at it).
 bool pointer_at_edge(const QString& edge, Point pointer, const Rect& screen);
 
 struct SlideStep {

@@ -2,12 +2,15 @@
 
 #include <QPainter>
 
+#include "ui/task_bar.h"
+
 DockStrip::DockStrip() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("dock_strip"));
     // Opaque on purpose: the strip must show on desktops without a compositor too.
     setAttribute(Qt::WA_TranslucentBackground, false);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    nimbrel::keep_off_task_bar(this);
 }
 
 void DockStrip::paintEvent(QPaintEvent*)

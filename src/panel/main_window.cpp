@@ -26,6 +26,7 @@
 #include "library/settings.h"
 #include "panel/category_sidebar.h"
 #include "panel/dock_controller.h"
+#include "panel/dock_geometry.h"
 #include "panel/panel_commands.h"
 #include "panel/panel_geometry.h"
 #include "panel/panel_keys.h"
@@ -43,6 +44,7 @@
 #include "ui/clear_layout.h"
 #include "ui/drop_shadow.h"
 #include "ui/style.h"
+#include "ui/task_bar.h"
 #include "ui/toast.h"
 #include "ui/translucency.h"
 
@@ -66,6 +68,8 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
       _windows(window_system)
 {
     setWindowTitle(QStringLiteral("Nimbrel"));
+    // Qt::Tool makes a utility window, which task bars still list on many desktops (Xfce's).
+    keep_off_task_bar(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setFixedSize(_win_w + 2 * SHADOW, _win_h + 2 * SHADOW);
@@ -159,7 +163,8 @@ MainWindow::MainWindow(DataManager& store, KeyInjector* kb_controller, WindowSys
             const QPoint p = QCursor::pos();
             return Point{p.x(), p.y()};
         },
-        primary_screen_rect, this);
+        current_monitors, this);
+    watch_monitors(this, [this] { _on_monitors_changed(); });
 
     _build_ui();
     _apply_zoom();
@@ -210,11 +215,34 @@ void MainWindow::_apply_zoom()
     _sidebar->setFixedWidth(_sidebar_w);
     set_app_font(sizes.font_pt);
     _build_ui();
-    if (isVisible()) {
-        const QRect g = geometry();
-        const Point to = hold_on_screen({g.x(), g.y(), g.width(), g.height()}, primary_screen_rect());
-        move(to.x, to.y);
-    }
+    if (isVisible() && !_docked())
+        _hold_on_monitor(false);
+}
+
+void MainWindow::_hold_on_monitor(bool only_when_lost)
+{
+    // The monitor that holds the panel's centre; the primary one when none does any more.
+    const QRect g = geometry();
+    const Point centre{g.center().x(), g.center().y()};
+    const Monitors monitors = current_monitors();
+    const Monitor* monitor = monitor_at(monitors, centre);
+    const bool lost = !monitor || !contains(monitor->full, centre);
+    if (only_when_lost && !lost)
+        return;
+    if (lost)
+        monitor = primary_monitor(monitors);
+    if (!monitor)
+        return;
+    const Point to = hold_on_screen({g.x(), g.y(), g.width(), g.height()}, monitor->available);
+    move(to.x, to.y);
+}
+
+void MainWindow::_on_monitors_changed()
+{
+    if (_docked())
+        _dock->monitors_changed();
+    else if (isVisible())
+        _hold_on_monitor(true);
 }
 
 void MainWindow::_apply_font_scale()

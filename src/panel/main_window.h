@@ -101,6 +101,11 @@ private:
     // --- window, summoning, zoom ---
     void _apply_zoom();
     void _apply_font_scale();
+    // Moves the shown, free panel into the free area of the monitor that holds its centre, or of
+    // the primary monitor when none does; with `only_when_lost`, only in the second case.
+    void _hold_on_monitor(bool only_when_lost);
+    // Monitors came, went or moved: the panel follows (docked) or stays on one (free).
+    void _on_monitors_changed();
     void _build_ui();
     // What the sidebar and the list would be built from now.
     nimbrel::PanelView _current_view() const;

@@ -71,8 +71,12 @@ void MainWindow::toggle_at_cursor()
     // Usually the panel was built while it was out of sight; otherwise it is built now.
     _ready_summon_view();
 
+    // On the monitor under the pointer, in its free area (a task bar is not covered).
     const QPoint p = QCursor::pos();
-    const Point corner = summon_position({p.x(), p.y()}, _win_w, _win_h, primary_screen_rect());
+    const Monitors monitors = current_monitors();
+    const Monitor* monitor = monitor_at(monitors, {p.x(), p.y()});
+    const Rect area = monitor ? monitor->available : Rect{p.x(), p.y(), 1, 1};
+    const Point corner = summon_position({p.x(), p.y()}, _win_w, _win_h, area);
     move(corner.x - SHADOW, corner.y - SHADOW);
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 // The panel's arithmetic, free of widgets: where a summon places it, the sizes a zoom gives, and
 // how a visible panel is held on the screen.
 namespace nimbrel {
@@ -20,8 +23,36 @@ struct Point {
     bool operator==(const Point& o) const { return x == o.x && y == o.y; }
 };
 
+// One monitor of the desktop: its whole rectangle, the part of it that task bars and docks
+// leave free, and the name the system gives it (which stays while the monitor moves).
+struct Monitor {
+    std::string name;
+    Rect full;
+    Rect available;
+    bool primary = false;
+};
+using Monitors = std::vector<Monitor>;
+
+// The monitor that holds `p`; when none does (the pointer between monitors of different sizes),
+// the nearest. Null only for an empty list.
+const Monitor* monitor_at(const Monitors& monitors, Point p);
+// The primary monitor, else the first; null for an empty list.
+const Monitor* primary_monitor(const Monitors& monitors);
+// The monitor of that name, or null when it is gone.
+const Monitor* find_monitor(const Monitors& monitors, const std::string& name);
+
+// Which edges of `monitor` are edges of the whole desktop: no other monitor lies beyond them
+// anywhere along their length.
+struct OuterEdges {
+    bool left = true;
+    bool right = true;
+    bool top = true;
+};
+OuterEdges outer_edges(const Monitors& monitors, const Monitor& monitor);
+
 // The container's top-left corner for a summon with the pointer at `pointer`, a container of
-// w by h, on the screen `screen` (the window's corner is 16 px up and left of it).
+// w by h, on the screen `screen` (the free area of the monitor under the pointer; the window's
+// corner is 16 px up and left of it).
 Point summon_position(Point pointer, int w, int h, const Rect& screen);
 
 struct ZoomSizes {

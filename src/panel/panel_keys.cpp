@@ -9,11 +9,16 @@
 #include "panel/card_selection.h"
 #include "panel/panel_toolbar.h"
 #include "panel/prompt_list.h"
+#include "panel/search_input_method.h"
 
 namespace nimbrel {
 
 PanelKeys::PanelKeys(QWidget* panel, PanelToolbar* toolbar, PromptList* list, QObject* parent)
-    : QObject(parent), _panel(panel), _toolbar(toolbar), _list(list)
+    : QObject(parent),
+      _panel(panel),
+      _toolbar(toolbar),
+      _list(list),
+      _input_method(new SearchInputMethod(toolbar, this))
 {
     // An application filter sees a key before the focused widget, whichever it is (a line edit
     // takes Up, Down and Enter; a scroll area takes the arrows).
@@ -22,14 +27,20 @@ PanelKeys::PanelKeys(QWidget* panel, PanelToolbar* toolbar, PromptList* list, QO
 
 bool PanelKeys::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::InputMethodQuery &&
+         type != QEvent::InputMethod) ||
+        !watched->isWidgetType())
         return QObject::eventFilter(watched, event);
-    const auto* widget = static_cast<QWidget*>(watched);
+    auto* widget = static_cast<QWidget*>(watched);
     // A key is delivered to the focus widget first: only that delivery is the flow's, so that
-    // a key passed on to the parents is not handled twice.
+    // a key passed on to the parents is not handled twice. The input method, too, talks to the
+    // focus widget alone.
     const QWidget* focus = QApplication::focusWidget();
     if (widget->window() != _panel || widget != (focus ? focus : _panel))
         return QObject::eventFilter(watched, event);
+    if (type != QEvent::KeyPress)
+        return widget != _toolbar->search_input() && _input_method->handle(widget, event);
     return handle(static_cast<QKeyEvent*>(event));
 }
 
@@ -42,8 +53,9 @@ bool PanelKeys::handle(QKeyEvent* event)
     case PanelKey::Type:
         if (_search_has_focus())
             return false;  // the field types it itself
+        // No input method took this key: it goes to the field as it came.
         _focus_search();
-        field->insert(event->text());
+        QCoreApplication::sendEvent(field, event);
         return true;
     case PanelKey::Next:
         _list->move_selection(+1);

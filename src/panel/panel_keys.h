@@ -9,13 +9,15 @@ namespace nimbrel {
 
 class PanelToolbar;
 class PromptList;
+class SearchInputMethod;
 
 // The panel's keyboard flow, as launchers have it: a printable character typed anywhere in the
 // panel opens the search field with that character in it; Up and Down move the list's
 // selection (also while the search field has the focus); Enter uses the selected card, or the
 // first; Tab and Shift+Tab go between the search field and the list; Esc clears a search with
 // text, else hides the panel. Keys of the panel's dialogs, menus and popups (other windows) are
-// not touched; the mouse is not involved at all.
+// not touched; the mouse is not involved at all. An input method composes into the search
+// field from the first key on, whichever widget of the panel has the focus (SearchInputMethod).
 class PanelKeys : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +42,7 @@ private:
     QWidget* _panel;
     PanelToolbar* _toolbar;
     PromptList* _list;
+    SearchInputMethod* _input_method;
 };
 
 }  // namespace nimbrel

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include "panel/panel_geometry.h"
 
+class QObject;
 class QScrollArea;
 class QWidget;
 
@@ -11,7 +14,11 @@ namespace nimbrel {
 // the width, no horizontal bar, no frame, transparent, Nimbrel's scroll bar.
 QScrollArea* make_list_area(QWidget* parent, QWidget* content);
 
-// The whole primary screen, task bar included: every placement of the panel is made in it.
-Rect primary_screen_rect();
+// The desktop's monitors as Qt sees them now, in logical pixels.
+Monitors current_monitors();
+
+// Calls `changed` whenever a monitor comes or goes, moves, changes size or free area, or
+// another becomes the primary one, for as long as `context` lives.
+void watch_monitors(QObject* context, std::function<void()> changed);
 
 }  // namespace nimbrel

@@ -111,9 +111,14 @@ QToolButton* PanelToolbar::_tool(const QString& icon, const QString& tip)
 
 void PanelToolbar::_expand_search()
 {
+    _open_search_field();
+    _input->setFocus(Qt::OtherFocusReason);
+}
+
+void PanelToolbar::_open_search_field()
+{
     _search->hide();
     _input->show();
-    _input->setFocus(Qt::OtherFocusReason);
 }
 
 void PanelToolbar::_collapse_search()

@@ -32,6 +32,8 @@ public:
 
     // Hides the search button, shows the field (keeping its text) and gives it the focus.
     void _expand_search();
+    // The same without the focus: an input method composes into the open field.
+    void _open_search_field();
     // Unless the field has the focus again or holds text: hides it, shows the button and emits
     // search_collapsed. The field's blank text stays as it is.
     void _collapse_search();

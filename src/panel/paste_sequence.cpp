@@ -30,6 +30,11 @@ DelayScheduler& PasteSequence::_delays()
     return *_own_scheduler;
 }
 
+void PasteSequence::set_clock(Clock clock)
+{
+    _clock = std::move(clock);
+}
+
 void PasteSequence::set_chord_chooser(ChordChooser chooser)
 {
     _chooser = std::move(chooser);
@@ -60,11 +65,11 @@ void PasteSequence::start(bool lightning)
 
 void PasteSequence::start(bool lightning, SelectionReady selected)
 {
-    const WindowId target = _target;
-    const KeyInjector::Chord chord = target_chord().keys;
-    const auto paste = [this, target, chord, selected = std::move(selected)] {
-        _paste_when_ready(target, chord, 0, 0, selected);
-    };
+    Attempt attempt;
+    attempt.target = _target;
+    attempt.chord = target_chord().keys;
+    attempt.selected = std::move(selected);
+    const auto paste = [this, attempt] { _paste_when_ready(attempt); };
     if (lightning) {
         _delays().after(LIGHTNING_HIDE_MS, [this] { Q_EMIT hide_requested(); });
         _delays().after(LIGHTNING_PASTE_MS, paste);
@@ -80,24 +85,25 @@ void PasteSequence::return_focus()
         _windows->force_foreground(_target);
 }
 
-void PasteSequence::_paste_when_ready(WindowId target, const KeyInjector::Chord& chord,
-                                      int focus_waited_ms, int modifiers_waited_ms, SelectionReady selected)
+void PasteSequence::_paste_when_ready(Attempt attempt)
 {
-    if (target != 0 && _windows && focus_waited_ms < FOCUS_WAIT_MS &&
-        _windows->focused_window() != target) {
-        if (focus_waited_ms == 0)
-            _windows->force_foreground(target);
-        _delays().after(FOCUS_STEP_MS, [=] {
-            _paste_when_ready(target, chord, focus_waited_ms + FOCUS_STEP_MS, modifiers_waited_ms, selected);
-        });
+    if (attempt.target != 0 && _windows && attempt.focus_waited_ms < FOCUS_WAIT_MS &&
+        _windows->focused_window() != attempt.target) {
+        if (attempt.focus_waited_ms == 0)
+            _windows->force_foreground(attempt.target);
+        attempt.focus_waited_ms += FOCUS_STEP_MS;
+        _delays().after(FOCUS_STEP_MS, [this, attempt] { _paste_when_ready(attempt); });
         return;
     }
-    if (selected) {
+    if (attempt.selected) {
         // The copy keys go to the target, which has the focus back by now.
-        const WindowClass window = _windows && target != 0 ? _windows->window_class(target) : WindowClass{};
-        _grab.take(_delays(), window, [=](const std::string& selection) {
+        const WindowClass window = _windows && attempt.target != 0
+                                       ? _windows->window_class(attempt.target)
+                                       : WindowClass{};
+        const SelectionReady selected = std::exchange(attempt.selected, nullptr);
+        _grab.take(_delays(), window, [this, attempt, selected](const std::string& selection) {
             selected(selection);
-            _paste_when_ready(target, chord, focus_waited_ms, modifiers_waited_ms, nullptr);
+            _paste_when_ready(attempt);
         });
         return;
     }
@@ -105,13 +111,18 @@ void PasteSequence::_paste_when_ready(WindowId target, const KeyInjector::Chord&
         Q_EMIT pasted(KeyInjector::Result::Failed);
         return;
     }
-    const auto held = modifiers_waited_ms < MODIFIER_WAIT_MS ? KeyInjector::HeldModifiers::Wait
-                                                             : KeyInjector::HeldModifiers::Ignore;
-    const KeyInjector::Result result = _keys->send_paste(held, chord);
+    // With a modifier down the chord would be another shortcut in the target (Alt+Ctrl+V, or a
+    // menu opened by Alt): it waits, and after the longest wait it is not sent at all.
+    const KeyInjector::Result result = _keys->send_paste(KeyInjector::HeldModifiers::Wait, attempt.chord);
     if (result == KeyInjector::Result::Retry) {
-        _delays().after(MODIFIER_STEP_MS, [=] {
-            _paste_when_ready(target, chord, focus_waited_ms, modifiers_waited_ms + MODIFIER_STEP_MS, nullptr);
-        });
+        const double now = _clock();
+        if (!attempt.held_since)
+            attempt.held_since = now;
+        if ((now - *attempt.held_since) * 1000.0 >= MODIFIER_WAIT_MS) {
+            Q_EMIT pasted(KeyInjector::Result::Failed);
+            return;
+        }
+        _delays().after(MODIFIER_STEP_MS, [this, attempt] { _paste_when_ready(attempt); });
         return;
     }
     Q_EMIT pasted(result);

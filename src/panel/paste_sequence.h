@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <functional>
+#include <optional>
 
+#include "base/clock.h"
 #include "panel/paste_chord.h"
 #include "panel/selection_grab.h"
 #include "platform/key_injector.h"
@@ -15,7 +17,10 @@ class DelayScheduler;
 
 // The timeline of a use after the text is on the clipboard: the panel hides, the window that had
 // the focus when the panel was summoned gets it back, the user lets go of the modifiers, and the
-// paste chord of that window's kind goes out (PasteChord). Waits are bounded: after them the paste goes out all the same.
+// paste chord of that window's kind goes out (PasteChord). The wait for the focus is bounded
+// and the paste goes out after it all the same; the chord never goes out while the user holds a
+// modifier, and when one is still held after the longest wait nothing is sent (the text stays
+// on the clipboard).
 //
 //   plain:     hide at 0 ms,   paste from 150 ms
 //   lightning: hide at 300 ms, paste from 450 ms (the flash plays over the panel first)
@@ -33,9 +38,9 @@ public:
     static constexpr int FOCUS_STEP_MS = 10;
     static constexpr int FOCUS_WAIT_MS = 100;
     // A modifier still held (the Alt of the hotkey, a Shift): asked again every 20 ms, for at
-    // most 500 ms.
+    // most 2 s, which is longer than a person rests a finger on a key after a click.
     static constexpr int MODIFIER_STEP_MS = 20;
-    static constexpr int MODIFIER_WAIT_MS = 500;
+    static constexpr int MODIFIER_WAIT_MS = 2000;
 
     // Neither backend is owned; either may be null (then that step is skipped).
     PasteSequence(KeyInjector* keys, WindowSystem* windows, QObject* parent = nullptr);
@@ -43,6 +48,8 @@ public:
     // Runs the timed steps through `scheduler` from now on (tests drive one by hand); null
     // goes back to the event loop's timers.
     void set_scheduler(DelayScheduler* scheduler);
+    // The clock that measures the wait for the modifiers (tests give the scheduler's time).
+    void set_clock(Clock clock);
 
     // Picks the keys that paste in a window of a given class; by default the built-in table.
     using ChordChooser = std::function<PasteChord(const WindowClass&)>;
@@ -75,13 +82,22 @@ public:
 
 Q_SIGNALS:
     void hide_requested();
-    // The chord went out (Ok) or could not be sent (Failed).
+    // The chord went out (Ok), or it was not sent (Failed): it could not be, or a modifier was
+    // still held after the longest wait.
     void pasted(KeyInjector::Result result);
 
 private:
+    // One paste under way: where it goes, its keys, and how long it has waited so far.
+    struct Attempt {
+        WindowId target = 0;
+        KeyInjector::Chord chord;
+        int focus_waited_ms = 0;
+        std::optional<double> held_since;  // when a held modifier first kept the chord back
+        SelectionReady selected;  // the selected text still to take first, if any
+    };
+
     DelayScheduler& _delays();
-    void _paste_when_ready(WindowId target, const KeyInjector::Chord& chord, int focus_waited_ms,
-                           int modifiers_waited_ms, SelectionReady selected);
+    void _paste_when_ready(Attempt attempt);
 
     KeyInjector* _keys;
     WindowSystem* _windows;
@@ -90,6 +106,7 @@ private:
     WindowId _target = 0;
     ChordChooser _chooser;
     SelectionGrab _grab;
+    Clock _clock = steady_time;
 };
 
 }  // namespace nimbrel

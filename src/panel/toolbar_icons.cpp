@@ -1,5 +1,6 @@
 #include "panel/toolbar_icons.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -10,11 +11,13 @@
 
 namespace nimbrel {
 
-// The toolbar's outline icons, drawn at any size from the 24 px design: a 1.5 px pen with Qt's
-// default square caps and bevel joins.
-QIcon toolbar_icon(const QString& name, int size, const QColor& color)
+namespace {
+
+// Draws icon `name` of `size` logical pixels on a pixmap of `scale` device pixels to each.
+QPixmap draw_icon(const QString& name, int size, const QColor& color, qreal scale)
 {
-    QPixmap pixmap(size, size);
+    QPixmap pixmap(qRound(size * scale), qRound(size * scale));
+    pixmap.setDevicePixelRatio(scale);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -72,7 +75,24 @@ QIcon toolbar_icon(const QString& name, int size, const QColor& color)
         line(18, 6, 6, 18);
     }
     painter.end();
-    return QIcon(pixmap);
+    return pixmap;
+}
+
+}  // namespace
+
+// The toolbar's outline icons, drawn at any size from the 24 px design: a 1.5 px pen with Qt's
+// default square caps and bevel joins. Drawn for each scale a screen may have (and the one the
+// program runs at), so that they stay sharp on high-density screens instead of being enlarged.
+QIcon toolbar_icon(const QString& name, int size, const QColor& color)
+{
+    QIcon icon;
+    QList<qreal> scales = {1.0, 2.0, 3.0};
+    const qreal own = qApp ? qApp->devicePixelRatio() : 1.0;
+    if (!scales.contains(own))
+        scales.append(own);
+    for (const qreal scale : scales)
+        icon.addPixmap(draw_icon(name, size, color, scale));
+    return icon;
 }
 
 }  // namespace nimbrel

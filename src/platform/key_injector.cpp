@@ -18,6 +18,8 @@ KeyInjector::Result KeyInjector::send_paste(HeldModifiers held, const Chord& cho
     // A held Alt or Shift would turn the chord into another shortcut in the target.
     if (held == HeldModifiers::Wait && modifiers_held())
         return Result::Retry;
+    if (!prepare(chord))
+        return Result::Failed;
     std::size_t pressed = 0;
     while (pressed < chord.size() && press(chord[pressed]))
         ++pressed;
@@ -25,6 +27,11 @@ KeyInjector::Result KeyInjector::send_paste(HeldModifiers held, const Chord& cho
     while (pressed > 0)
         sent = release_surely(chord[--pressed]) && sent;
     return sent ? Result::Ok : Result::Failed;
+}
+
+bool KeyInjector::prepare(const Chord&)
+{
+    return true;
 }
 
 bool KeyInjector::release_surely(const Key& key)

@@ -44,6 +44,10 @@ protected:
     // True while the user physically holds a modifier (Ctrl, Alt, Shift, Super) down; false when
     // that cannot be told, so that a paste is not held up for nothing.
     virtual bool modifiers_held() = 0;
+    // Readies the keys of `chord` before the first of them goes down (a backend that must change
+    // the keyboard map for one does it here, while no key of ours is held); false when one of
+    // them cannot be typed, and then nothing is pressed.
+    virtual bool prepare(const Chord& chord);
 
 private:
     bool release_surely(const platform::Key& key);

@@ -46,6 +46,9 @@ public:
         (void)window;
         return std::nullopt;
     }
+    // Marks a top-level window as one that task bars and pagers leave out (a tool window of
+    // the program's own). Made for a window about to be shown; false when it cannot be done.
+    virtual bool keep_off_task_bar(WindowId window) = 0;
 };
 
 // The backend of this platform (defined by the backend chosen at link time).

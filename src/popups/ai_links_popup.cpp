@@ -1,4 +1,5 @@
 #include "popups/ai_links_popup.h"
+#include "popups/preview_placement.h"
 
 #include <QFrame>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "ui/clear_layout.h"
 #include "ui/drop_shadow.h"
 #include "ui/style.h"
+#include "ui/task_bar.h"
 #include "ui/translucency.h"
 
 using namespace nimbrel;
@@ -44,6 +46,7 @@ AILinksPopup::AILinksPopup(DelayScheduler* scheduler)
       _open_url([](const QUrl& url) { return open_in_browser(url); })
 {
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    nimbrel::keep_off_task_bar(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
 
@@ -97,7 +100,9 @@ void AILinksPopup::set_links(const std::vector<LinkRecord>& links)
 
 void AILinksPopup::show_below(QWidget* widget)
 {
-    move(widget->mapToGlobal(QPoint(0, widget->height() + GAP)));
+    // Below the button, on the button's monitor.
+    const QPoint below = widget->mapToGlobal(QPoint(0, widget->height() + GAP));
+    move(keep_on_screen(QRect(below, size()), screen_area_at(widget->mapToGlobal(QPoint(0, 0)))));
     show();
     _hide_timer->stop();
 }

@@ -18,6 +18,7 @@
 #include "ui/pill_label.h"
 #include "ui/drop_shadow.h"
 #include "ui/style.h"
+#include "ui/task_bar.h"
 #include "ui/translucency.h"
 
 using namespace nimbrel;
@@ -67,6 +68,7 @@ PreviewPopup::PreviewPopup(DelayScheduler* scheduler)
       _own_scheduler(new DelayScheduler(this))
 {
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    nimbrel::keep_off_task_bar(this);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setFixedWidth(WIDTH);
@@ -214,7 +216,9 @@ void PreviewPopup::show_beside(const QString& text, const QPoint& anchor_right_t
     label->setFixedWidth(LABEL_WIDTH);
     label->adjustSize();
 
-    const QRect screen = QApplication::primaryScreen()->geometry();
+    // The anchor is one past the panel's last column, on the next monitor when the panel ends
+    // at its own monitor's edge.
+    const QRect screen = screen_area_at(anchor_right_top - QPoint(1, 0));
     _target_pos = preview_position(anchor_right_top, width(), panel_height, screen);
     _show_delay->start();
     _hide_timer->stop();

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui/style.h"
+#include "ui/task_bar.h"
 #include "ui/translucency.h"
 
 QList<Toast*> Toast::_active_toasts;
@@ -16,6 +17,9 @@ Toast::Toast(const QString& text)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Toast"));
+    // Screen readers, and whoever lists the windows, read the notice from the title.
+    setWindowTitle(text);
+    nimbrel::keep_off_task_bar(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     label = new QLabel(text, this);

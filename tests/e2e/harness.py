@@ -122,11 +122,96 @@ def _terminated(signum, _frame):
 signal.signal(signal.SIGTERM, _terminated)
 
 
-class Desktop:
-    """Xvfb (1280x800x24) + openbox + trayer on a free display."""
+# tint2 as a task bar alone, along the top edge: the system tray stays trayer's.
+_TINT2_CONFIG = """panel_items = T
+panel_position = top center horizontal
+panel_size = 100% 30
+taskbar_mode = single_desktop
+task_text = 1
+task_icon = 0
+"""
 
-    def __init__(self, width=SCREEN_W, height=SCREEN_H):
+
+# A session bus that starts no service on demand: what a test needs, it starts itself.
+_SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=%s</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+# fcitx5 with its pinyin engine, on from the start for every window.
+_FCITX5_PROFILE = """[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=pinyin
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=pinyin
+Layout=
+
+[GroupOrder]
+0=Default
+"""
+_FCITX5_CONFIG = """[Behavior]
+ActiveByDefault=True
+ShareInputState=All
+"""
+
+
+# Xorg with the dummy video driver: a real RandR setup of up to 16 outputs (DUMMY0...), each a
+# monitor once it is given a mode. Xvfb has one output only.
+_XORG_DUMMY_CONFIG = """Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 512000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 5120 3200
+    EndSubSection
+EndSection
+"""
+
+
+class Desktop:
+    """Xvfb (1280x800x24) + openbox + trayer on a free display; with `task_bar`, a task bar
+    (tint2) as well, which lists the windows that do not ask to be left out. With `monitors`, a
+    list of (width, height, x, y), the server is Xorg's dummy driver with one RandR output per
+    monitor, the first of them the primary one."""
+
+    def __init__(self, width=SCREEN_W, height=SCREEN_H, task_bar=False, monitors=None):
+        if monitors:
+            width = max(x + w for w, h, x, y in monitors)
+            height = max(y + h for w, h, x, y in monitors)
         self.width, self.height = width, height
+        self.task_bar = task_bar
+        self.monitors = list(monitors or [])
         self.env = None
         self.display = None
         self._procs = []
@@ -146,16 +231,26 @@ class Desktop:
         self.close()
         return False
 
+    def _server_command(self):
+        if not self.monitors:
+            return ["Xvfb", "-screen", "0", "%dx%dx24" % (self.width, self.height)]
+        config = os.path.join(self._tmp, "xorg.conf")
+        with open(config, "w") as f:
+            f.write(_XORG_DUMMY_CONFIG)
+        empty = os.path.join(self._tmp, "xorg.conf.d")
+        os.makedirs(empty)
+        return ["Xorg", "-config", config, "-configdir", empty,
+                "-logfile", os.path.join(self._tmp, "xorg.log"), "-sharevts", "-novtswitch"]
+
     def _start(self):
         self._tmp = tempfile.mkdtemp(prefix="nimbrel-desktop-")
         read_fd, write_fd = os.pipe()
         try:
-            xvfb = _spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                           "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp",
-                           "-noreset"],
-                          env=os.environ.copy(), pass_fds=(write_fd,),
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self._procs.append(xvfb)
+            server = _spawn(self._server_command() + ["-displayfd", str(write_fd), "-nolisten",
+                                                      "tcp", "-noreset"],
+                            env=os.environ.copy(), pass_fds=(write_fd,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self._procs.append(server)
             os.close(write_fd)
             write_fd = -1
             number = b""
@@ -170,12 +265,13 @@ class Desktop:
             if write_fd >= 0:
                 os.close(write_fd)
         if not number.strip():
-            raise RuntimeError("Xvfb did not start")
+            raise RuntimeError("the X server did not start")
         self.display = ":" + number.decode().strip()
 
         env = os.environ.copy()
         for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS",
-                     "XAUTHORITY", "SESSION_MANAGER", "QT_SCALE_FACTOR"):
+                     "XAUTHORITY", "SESSION_MANAGER", "QT_SCALE_FACTOR", "QT_IM_MODULE",
+                     "XMODIFIERS", "GTK_IM_MODULE", "IBUS_ADDRESS"):
             env.pop(name, None)
         env["DISPLAY"] = self.display
         env["QT_QPA_PLATFORM"] = "xcb"
@@ -189,6 +285,8 @@ class Desktop:
 
         if not wait_until(lambda: self._x_ok(), timeout=10):
             raise RuntimeError("X server %s does not answer" % self.display)
+        if self.monitors:
+            self.set_monitors(self.monitors)
         self._procs.append(_spawn(["openbox", "--sm-disable"], env=env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         if not wait_until(self._wm_ok, timeout=10):
@@ -201,8 +299,89 @@ class Desktop:
                                   stderr=subprocess.DEVNULL))
         if not wait_until(lambda: self.tray_window() is not None, timeout=10):
             raise RuntimeError("trayer did not start")
+        if self.task_bar:
+            config = os.path.join(self._tmp, "tint2rc")
+            with open(config, "w") as f:
+                f.write(_TINT2_CONFIG)
+            self._procs.append(_spawn(["tint2", "-c", config], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            if not wait_until(lambda: self.search("--class", "^tint2$"), timeout=10):
+                raise RuntimeError("tint2 did not start")
         # Park the pointer somewhere neutral.
         self.xdotool("mousemove", "640", "400")
+
+    def start_session_bus(self):
+        """Runs a D-Bus session bus of this desktop's own; what starts from now on uses it."""
+        config = os.path.join(self._tmp, "session-bus.conf")
+        with open(config, "w") as f:
+            f.write(_SESSION_BUS_CONFIG % self._tmp)
+        bus = _spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
+                     env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self._procs.append(bus)
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            raise RuntimeError("dbus-daemon did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def start_input_method(self, name):
+        """Starts the input method `name` ("fcitx5" with pinyin, or "ibus" with libpinyin) on
+        this desktop's session bus, set to Chinese for every window, and has the programs started
+        from now on type through it."""
+        if "DBUS_SESSION_BUS_ADDRESS" not in self.env:
+            self.start_session_bus()
+        if name == "fcitx5":
+            config = os.path.join(self.env["XDG_CONFIG_HOME"], "fcitx5")
+            os.makedirs(config, exist_ok=True)
+            for file, text in (("profile", _FCITX5_PROFILE), ("config", _FCITX5_CONFIG)):
+                with open(os.path.join(config, file), "w") as f:
+                    f.write(text)
+            self._procs.append(_spawn(
+                ["fcitx5", "--disable=all",
+                 "--enable=pinyin,punctuation,keyboard,xcb,dbus,dbusfrontend,classicui"],
+                env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            # fcitx5-remote answers 2 once the method is on.
+            ready = lambda: self.run(["fcitx5-remote"], check=False).strip() == "2"
+            module = "fcitx"
+        elif name == "ibus":
+            self.env["GSETTINGS_BACKEND"] = "memory"
+            self._procs.append(_spawn(
+                ["ibus-daemon", "--panel=disable", "--emoji-extension=disable",
+                 "--config=/usr/libexec/ibus-memconf"],
+                env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            ready = lambda: (self.run(["ibus", "engine", "libpinyin"], check=False) is not None
+                             and self.run(["ibus", "engine"], check=False).strip() == "libpinyin")
+            module = "ibus"
+        else:
+            raise ValueError(name)
+        if not wait_until(ready, timeout=30, interval=0.3):
+            raise RuntimeError("%s did not start" % name)
+        self.env["QT_IM_MODULE"] = module
+        self.env["XMODIFIERS"] = "@im=" + module
+
+    def set_monitors(self, monitors):
+        """Lays the monitors out anew, as a person plugging, unplugging or moving them would:
+        (width, height, x, y) for each, the first one primary; outputs left over are turned
+        off."""
+        args = ["xrandr"]
+        for i, (w, h, x, y) in enumerate(monitors):
+            mode = "%dx%d" % (w, h)
+            if i > 0:
+                self.run(["xrandr", "--addmode", "DUMMY%d" % i, mode], check=False)
+            args += ["--output", "DUMMY%d" % i, "--mode", mode, "--pos", "%dx%d" % (x, y)]
+            if i == 0:
+                args.append("--primary")
+        for i in range(len(monitors), len(self.monitors) + 1):
+            if i > 0:
+                args += ["--output", "DUMMY%d" % i, "--off"]
+        self.run(args)
+        self.monitors = list(monitors)
+        expected = sorted("%d/%d" % (x, y) for w, h, x, y in monitors)
+        if not wait_until(lambda: self.monitor_positions() == expected, timeout=10):
+            raise RuntimeError("xrandr did not lay out the monitors: %s" % self.monitor_positions())
+
+    def monitor_positions(self):
+        out = self.run(["xrandr", "--listactivemonitors"], check=False)
+        return sorted("%s/%s" % m for m in re.findall(r"\d+/\d+x\d+/\d+\+(-?\d+)\+(-?\d+)", out))
 
     def close(self):
         for target in self._targets:
@@ -276,7 +455,14 @@ class Desktop:
         if not name.endswith(".png"):
             name += ".png"
         path = os.path.join(artifacts_dir(), name)
-        self.run([_tools(), "shot", path])
+        # In the screen's own pixels, whatever scale the programs under test are given.
+        env = {k: v for k, v in self.env.items()
+               if k not in ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS")}
+        env["QT_AUTO_SCREEN_SCALE_FACTOR"] = "0"
+        result = subprocess.run([_tools(), "shot", path], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, timeout=20)
+        if result.returncode != 0:
+            raise RuntimeError("the screenshot failed: %s" % result.stderr.decode(errors="replace"))
         return path
 
     def drag(self, start, end, steps=12):
@@ -312,6 +498,17 @@ class Desktop:
                 return None
             found[key] = int(match.group(1))
         return found["x"], found["y"], found["w"], found["h"]
+
+    def window_states(self, window):
+        """The atoms of the window's _NET_WM_STATE."""
+        out = self.run(["xprop", "-id", str(window), "_NET_WM_STATE"], check=False)
+        return re.findall(r"_NET_WM_STATE_\w+", out)
+
+    def transient_for(self, window):
+        """The window named by WM_TRANSIENT_FOR, or None."""
+        out = self.run(["xprop", "-id", str(window), "WM_TRANSIENT_FOR"], check=False)
+        match = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(match.group(1), 16) if match else None
 
     def is_viewable(self, window):
         out = self.run(["xwininfo", "-id", str(window)], check=False)

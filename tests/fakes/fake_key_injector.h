@@ -15,11 +15,19 @@ public:
     int fail_at = -1;
     // How many more checks of the held modifiers answer true.
     int held_checks = 0;
+    // The number of events sent when each chord was readied; whether readying fails.
+    std::vector<std::size_t> prepared_at;
+    bool prepare_fails = false;
 
 protected:
     bool press(const platform::Key& key) override { return record("press", key); }
     bool release(const platform::Key& key) override { return record("release", key); }
     bool modifiers_held() override { return held_checks-- > 0; }
+    bool prepare(const Chord&) override
+    {
+        prepared_at.push_back(events.size());
+        return !prepare_fails;
+    }
 
 private:
     int _calls = 0;

@@ -30,12 +30,19 @@ public:
         return it == classes.end() ? WindowClass{} : it->second;
     }
 
+    bool keep_off_task_bar(WindowId window) override
+    {
+        kept_off_task_bar.push_back(window);
+        return true;
+    }
+
     WindowId focused = 0;
     std::map<WindowId, WindowClass> classes;
     bool foreground_works = true;
     bool minimize_works = false;
     std::vector<WindowId> foreground_requests;
     std::vector<WindowId> minimize_requests;
+    std::vector<WindowId> kept_off_task_bar;
 };
 
 }  // namespace nimbrel

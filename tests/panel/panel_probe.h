@@ -8,6 +8,7 @@
 #include "effects/lightning_effect.h"
 #include "panel/category_sidebar.h"
 #include "panel/dock_controller.h"
+#include "panel/panel_layout.h"
 #include "panel/main_window.h"
 #include "panel/panel_keys.h"
 #include "panel/panel_toolbar.h"
@@ -50,12 +51,7 @@ public:
     {
         delete w._dock;
         w._dock = new nimbrel::DockController(
-            &w, scheduler, std::move(pointer),
-            [] {
-                const QRect g = QGuiApplication::primaryScreen()->geometry();
-                return nimbrel::Rect{g.x(), g.y(), g.width(), g.height()};
-            },
-            &w);
+            &w, scheduler, std::move(pointer), nimbrel::current_monitors, &w);
     }
 
     // Named widgets.

@@ -23,7 +23,9 @@ struct Fixture {
     ManualScheduler clock;
     QWidget window{nullptr, Qt::FramelessWindowHint | Qt::Tool};
     Point pointer{960, 540};
-    DockController dock{&window, clock, [this] { return pointer; }, [] { return SCREEN; }};
+    // One monitor unless a test sets more.
+    nimbrel::Monitors monitors{{"only", SCREEN, SCREEN, true}};
+    DockController dock{&window, clock, [this] { return pointer; }, [this] { return monitors; }};
 
     Fixture()
     {
@@ -39,6 +41,12 @@ struct Fixture {
     void settle() { run_for(400); }
     bool away() const { return dock.dock_hidden(); }
 };
+
+// The primary monitor A and B to its right, both 1920 × 1080.
+nimbrel::Monitors two_monitors()
+{
+    return {{"A", SCREEN, SCREEN, true}, {"B", {1920, 0, 1920, 1080}, {1920, 0, 1920, 1080}, false}};
+}
 
 }  // namespace
 
@@ -356,6 +364,111 @@ private Q_SLOTS:
         f.dock.check_edge_snap(snap_enabled);
         QCOMPARE(f.dock.docked().value_or(QString()), edge);
         QCOMPARE(f.pos(), after);
+    }
+
+    // Two monitors side by side: the edge between them is no edge to dock at; the outer edges
+    // of the one the panel is dropped on are.
+    void docks_at_outer_edges_of_the_drop_monitor_data()
+    {
+        QTest::addColumn<QPoint>("window");
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QString>("edge");
+        QTest::addColumn<QPoint>("flush");
+        // Near the shared edge, on either side of it: free.
+        QTest::addRow("B's left, shared") << QPoint(1930, 200) << QPoint(2100, 300) << "" << QPoint(1930, 200);
+        QTest::addRow("A's right, shared") << QPoint(1300, 200) << QPoint(1500, 300) << "" << QPoint(1300, 200);
+        // Near the shared edge and the top: the top docks.
+        QTest::addRow("B's top") << QPoint(1930, 10) << QPoint(2100, 100) << "top" << QPoint(1930, -16);
+        QTest::addRow("B's right") << QPoint(3220, 200) << QPoint(3400, 300) << "right"
+                                   << QPoint(3839 - 612 + 16, 200);
+        QTest::addRow("A's left") << QPoint(10, 200) << QPoint(200, 300) << "left" << QPoint(-16, 200);
+    }
+
+    void docks_at_outer_edges_of_the_drop_monitor()
+    {
+        QFETCH(QPoint, window);
+        QFETCH(QPoint, pointer);
+        QFETCH(QString, edge);
+        QFETCH(QPoint, flush);
+        Fixture f;
+        f.monitors = two_monitors();
+        f.window.move(window);
+        f.pointer = {pointer.x(), pointer.y()};
+        f.dock.check_edge_snap(true);
+        QCOMPARE(f.dock.docked().value_or(QString()), edge);
+        QCOMPARE(f.pos(), flush);
+        if (edge.isEmpty())
+            return;
+        // Slid away behind its own monitor's edge, and back at the pointer along that edge only.
+        f.run_to(1500);
+        f.settle();
+        QVERIFY(f.away());
+        f.pointer = edge == QLatin1String("top") ? Point{1919, 2} : Point{pointer.x(), 1100};
+        f.run_for(120);
+        QVERIFY(f.away());  // beside the edge, on another monitor or none
+    }
+
+    // The monitor docked to moves: the panel keeps to its edge there, slid away or shown.
+    void follows_its_monitor_as_it_moves()
+    {
+        Fixture f;
+        f.monitors = two_monitors();
+        f.window.move(3220, 200);
+        f.pointer = {3400, 300};
+        f.dock.check_edge_snap(true);
+        QCOMPARE(f.dock.docked().value_or(QString()), QStringLiteral("right"));
+        f.monitors[1].full.left = 2000;  // B moves 80 to the right
+        f.monitors[1].available = f.monitors[1].full;
+        f.dock.monitors_changed();
+        QCOMPARE(f.pos(), QPoint(3919 - 612 + 16, 200));
+        f.pointer = {3500, 300};
+        f.run_to(1500);
+        f.settle();
+        QVERIFY(f.away());
+        QCOMPARE(f.pos().x(), 3919 - 6);
+        f.monitors[1].full.left = 1920;
+        f.dock.monitors_changed();
+        f.settle();
+        QCOMPARE(f.pos().x(), 3839 - 6);
+        QCOMPARE(f.dock.strip()->geometry().left(), 3839 - 4);
+    }
+
+    // Its monitor unplugged, or its edge now leading onto a monitor set beside it: the panel
+    // comes back undocked and shown, on the primary monitor (on its own one for a lost edge).
+    void loses_its_monitor_or_its_edge_data()
+    {
+        QTest::addColumn<bool>("unplug");
+        QTest::addRow("monitor gone") << true;
+        QTest::addRow("edge now shared") << false;
+    }
+
+    void loses_its_monitor_or_its_edge()
+    {
+        QFETCH(bool, unplug);
+        Fixture f;
+        f.monitors = two_monitors();
+        f.window.move(3220, 200);
+        f.pointer = {3400, 300};
+        f.dock.check_edge_snap(true);
+        f.pointer = {100, 900};
+        f.run_to(1500);
+        f.settle();
+        QVERIFY(f.away());
+        QVERIFY(!f.window.isVisible());
+        if (unplug)
+            f.monitors.pop_back();
+        else
+            f.monitors.push_back({"C", {3840, 0, 1280, 1024}, {3840, 0, 1280, 1024}, false});
+        f.dock.monitors_changed();
+        QVERIFY(!f.dock.docked());
+        QVERIFY(!f.away());
+        QVERIFY(f.window.isVisible());
+        QVERIFY(!f.dock.strip()->isVisible());
+        const QRect home = unplug ? QRect(0, 0, 1920, 1080) : QRect(1920, 0, 1920, 1080);
+        QVERIFY2(home.contains(f.window.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2").arg(f.pos().x()).arg(f.pos().y())));
+        f.run_for(3000);
+        QVERIFY(f.window.isVisible());  // nothing left to slide it away
     }
 };
 

@@ -151,6 +151,32 @@ private Q_SLOTS:
         QCOMPARE(nimbrel::snap_edge(window, screen).value_or(QString()), edge);
     }
 
+    // Edges shared with another monitor are passed over; the next rule that holds wins.
+    void snap_on_outer_edges_data()
+    {
+        QTest::addColumn<Rect>("window");
+        QTest::addColumn<bool>("left");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<bool>("top");
+        QTest::addColumn<QString>("edge");
+        QTest::addRow("shared left") << Rect{10, 300, 612, 712} << false << true << true << "";
+        QTest::addRow("shared left, top holds") << Rect{10, 10, 612, 712} << false << true << true << "top";
+        QTest::addRow("shared right") << Rect{1300, 300, 612, 712} << true << false << true << "";
+        QTest::addRow("shared top") << Rect{500, 0, 612, 712} << true << true << false << "";
+        QTest::addRow("shared right, top holds") << Rect{1300, 0, 612, 712} << true << false << true << "top";
+        QTest::addRow("all shared") << Rect{0, 0, 612, 712} << false << false << false << "";
+    }
+
+    void snap_on_outer_edges()
+    {
+        QFETCH(Rect, window);
+        QFETCH(bool, left);
+        QFETCH(bool, right);
+        QFETCH(bool, top);
+        QFETCH(QString, edge);
+        QCOMPARE(nimbrel::snap_edge(window, SCREEN, {left, right, top}).value_or(QString()), edge);
+    }
+
     void dock_places_data()
     {
         QTest::addColumn<QString>("edge");
@@ -208,6 +234,10 @@ private Q_SLOTS:
         QTest::addRow("right past the band") << "right" << Point{1910, 0} << false;
         QTest::addRow("top band") << "top" << Point{1900, 8} << true;
         QTest::addRow("top past the band") << "top" << Point{0, 9} << false;
+        // On a monitor beside this one the pointer is not at this monitor's edge.
+        QTest::addRow("right band, monitor below") << "right" << Point{1915, 1080} << false;
+        QTest::addRow("left band, monitor above") << "left" << Point{0, -1} << false;
+        QTest::addRow("top band, monitor to the right") << "top" << Point{1920, 0} << false;
     }
 
     void pointer_at_edge()

@@ -412,6 +412,28 @@ private Q_SLOTS:
         QVERIFY2(std::abs(ink.red() - 0x6B) <= 4 && std::abs(ink.green() - 0x6B) <= 4 &&
                      std::abs(ink.blue() - 0x6B) <= 4,
                  qPrintable(ink.name()));
+        // Drawn anew at twice the density, not enlarged: the same point of the design is inked,
+        // and a line of 1.5 px is 3 px thick, not a blur of it.
+        const QImage sharp = MainWindow::_make_icon(name, 24).pixmap(48, 48).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+        QCOMPARE(sharp.size(), QSize(48, 48));
+        QVERIFY(qAlpha(sharp.pixel(inked * 2)) > 100);
+        QCOMPARE(qAlpha(sharp.pixel(blank * 2)), 0);
+    }
+
+    void icons_hold_a_drawing_for_each_density()
+    {
+        const QList<QSize> sizes = MainWindow::_make_icon(QStringLiteral("sort"), 24).availableSizes();
+        for (const QSize& size : {QSize(24, 24), QSize(48, 48), QSize(72, 72)})
+            QVERIFY2(sizes.contains(size), qPrintable(QStringLiteral("%1").arg(size.width())));
+        // The sort icon's line at y = 6 is 1.5 px: at twice the density it covers two rows
+        // whole. Its 24 px drawing enlarged would cover none whole (each of its two rows is
+        // three quarters covered).
+        const QImage image = MainWindow::_make_icon(QStringLiteral("sort"), 24).pixmap(48, 48).toImage();
+        int solid_rows = 0;
+        for (int y = 6; y < 18; ++y)
+            solid_rows += qAlpha(image.pixel(24, y)) >= 250 ? 1 : 0;
+        QCOMPARE(solid_rows, 2);
     }
 };
 

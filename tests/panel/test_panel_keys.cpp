@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include "panel/card_selection.h"
 #include "panel/panel_fixture.h"
@@ -330,6 +331,64 @@ private Q_SLOTS:
         QTest::keyClick(&field, Qt::Key_Escape);
         QVERIFY(f.panel->isVisible());
         QVERIFY(!f.p->search_input()->isVisible());
+    }
+
+    // An input method talks to the focused widget: the panel (or the list) stands in for the
+    // search field, which opens for the composition without taking the focus (that would end
+    // the composition) and takes it once the text is committed.
+    void input_method_composes_into_the_search_data()
+    {
+        QTest::addColumn<bool>("from_list");
+        QTest::addRow("panel focused") << false;
+        QTest::addRow("list focused") << true;
+    }
+
+    void input_method_composes_into_the_search()
+    {
+        QFETCH(bool, from_list);
+        std::vector<Json> list = prompts(2);
+        list[1]["name"] = "中文说明";
+        PanelFixture f({"A"}, list);
+        if (from_list)
+            f.p->prompt_list()->setFocus();
+        else
+            f.panel->setFocus();
+        QWidget* focused = QApplication::focusWidget();
+        QInputMethodQueryEvent asked(Qt::ImEnabled | Qt::ImCursorRectangle);
+        QApplication::sendEvent(focused, &asked);
+        QVERIFY(asked.value(Qt::ImEnabled).toBool());
+        // The candidates open by the search button, where the field will be.
+        const QRect button(f.p->toolbar()->_search_btn()->mapToGlobal(QPoint(0, 0)),
+                           f.p->toolbar()->_search_btn()->size());
+        const QRect cursor = asked.value(Qt::ImCursorRectangle).toRect();
+        QCOMPARE(QRect(focused->mapToGlobal(cursor.topLeft()), cursor.size()), button);
+
+        QInputMethodEvent preedit(QStringLiteral("zhong wen"), {});
+        QApplication::sendEvent(focused, &preedit);
+        QVERIFY(f.p->search_input()->isVisible());
+        QVERIFY(!f.p->search_input()->hasFocus());
+        QCOMPARE(f.p->search_input()->text(), QString());  // the preedit is no search yet
+        QCOMPARE(cards_of(*f.p).size(), 2);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("中文"));
+        QApplication::sendEvent(focused, &commit);
+        QCOMPARE(f.p->search_input()->text(), QStringLiteral("中文"));
+        QCOMPARE(cards_of(*f.p).size(), 1);
+        QTRY_VERIFY(f.p->search_input()->hasFocus());
+    }
+
+    // A composition given up leaves the search as it was: closed.
+    void abandoned_composition_closes_the_field_again()
+    {
+        PanelFixture f({"A"}, prompts(2));
+        f.panel->setFocus();
+        QInputMethodEvent preedit(QStringLiteral("z"), {});
+        QApplication::sendEvent(f.panel.get(), &preedit);
+        QVERIFY(f.p->search_input()->isVisible());
+        QInputMethodEvent cancel;
+        QApplication::sendEvent(f.panel.get(), &cancel);
+        QTRY_VERIFY(!f.p->search_input()->isVisible());
+        QVERIFY(f.p->toolbar()->_search_btn()->isVisible());
     }
 };
 

@@ -26,6 +26,7 @@ struct Fixture {
     explicit Fixture(bool with_keys = true) : sequence(with_keys ? &keys : nullptr, &windows)
     {
         sequence.set_scheduler(&scheduler);
+        sequence.set_clock([this] { return scheduler.now / 1000.0; });
         QObject::connect(&sequence, &PasteSequence::hide_requested,
                          [this] { hides.push_back(scheduler.now); });
         QObject::connect(&sequence, &PasteSequence::pasted, [this](Result result) {
@@ -102,6 +103,22 @@ private Q_SLOTS:
         f.scheduler.advance_to(150);
         QCOMPARE(f.keys.events, sent);
         QCOMPARE(f.pastes, std::vector<Result>{result});
+    }
+
+    // The keys are readied before the first goes down; keys that cannot be readied are not
+    // pressed at all.
+    void chord_is_readied_first()
+    {
+        Fixture f;
+        f.sequence.start(false);
+        f.scheduler.advance_to(150);
+        QCOMPARE(f.keys.prepared_at, std::vector<std::size_t>{0});
+        Fixture failing;
+        failing.keys.prepare_fails = true;
+        failing.sequence.start(false);
+        failing.scheduler.advance_to(150);
+        QVERIFY(failing.keys.events.empty());
+        QCOMPARE(failing.pastes, std::vector<Result>{Result::Failed});
     }
 
     void without_an_injector_the_paste_fails()
@@ -214,24 +231,48 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("held_checks");
         QTest::addColumn<int>("paste_ms");
-        QTest::addRow("released") << 0 << 150;
-        QTest::addRow("released after three checks") << 3 << 210;
-        QTest::addRow("never released") << 1000 << 650;  // bounded: paste anyway
+        QTest::addColumn<Result>("result");
+        QTest::addRow("released") << 0 << 150 << Result::Ok;
+        QTest::addRow("released after three checks") << 3 << 210 << Result::Ok;
+        // Checks at 150, 170, ... 2130 see the key held; the one at 2150 sees it let go.
+        QTest::addRow("released at the last check") << 100 << 2150 << Result::Ok;
+        // Still held 2 s after the first check: nothing is sent, the toast says "已复制".
+        QTest::addRow("never released") << 1000 << 2150 << Result::Failed;
     }
 
     void waits_for_modifiers()
     {
         QFETCH(int, held_checks);
         QFETCH(int, paste_ms);
+        QFETCH(Result, result);
         Fixture f;
         f.keys.held_checks = held_checks;
         f.sequence.start(false);
         f.scheduler.advance_to(paste_ms - 1);
         QVERIFY(f.keys.events.empty());
         QVERIFY(f.pastes.empty());
-        f.scheduler.advance_to(paste_ms);
-        QCOMPARE(f.keys.events, PASTE);
-        QCOMPARE(f.pastes, std::vector<Result>{Result::Ok});
+        f.scheduler.advance_to(paste_ms + 1000);
+        QCOMPARE(f.keys.events, result == Result::Ok ? PASTE : Events{});
+        QCOMPARE(f.pastes, std::vector<Result>{result});
+        QCOMPARE(f.pasted_at, std::vector<int>{paste_ms});
+        QCOMPARE(f.scheduler.pending(), std::size_t(0));
+    }
+
+    // The wait is measured on the clock: timers that come late on a busy machine do not
+    // stretch it.
+    void modifier_wait_follows_the_clock()
+    {
+        Fixture f;
+        int late_ms = 0;
+        f.sequence.set_clock([&] { return (f.scheduler.now + late_ms) / 1000.0; });
+        f.keys.held_checks = 1000;
+        f.sequence.start(false);
+        f.scheduler.advance_to(150);
+        QVERIFY(f.pastes.empty());
+        late_ms = 2000;  // the next check comes 2 s late
+        f.scheduler.advance_to(170);
+        QCOMPARE(f.pastes, std::vector<Result>{Result::Failed});
+        QVERIFY(f.keys.events.empty());
     }
 
     // The chord is the one of the window the paste goes to, as it was when the use began.

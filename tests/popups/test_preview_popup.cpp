@@ -96,6 +96,12 @@ private Q_SLOTS:
             << QPoint(-10, 100) << 680 << offset << QPoint(-822, 200);
         QTest::addRow("screen not at the origin, bottom")
             << QPoint(-900, 900) << 680 << offset << QPoint(-894, 543);
+        // A monitor too narrow for either side (a panel at twice the scale): held on it, over
+        // the panel, rather than crossing onto the monitor beside it.
+        QTest::addRow("held on a narrow monitor")
+            << QPoint(620, 10) << 356 << QRect(0, 0, 640, 400) << QPoint(0, 10);
+        QTest::addRow("held on a narrow second monitor")
+            << QPoint(1900, 10) << 356 << QRect(1280, 0, 640, 400) << QPoint(1280, 10);
     }
 
     void placement()

@@ -43,6 +43,9 @@ public:
         return true;
     }
 
+    // Qt gives its tool and tool-tip windows WS_EX_TOOLWINDOW, which the task bar leaves out.
+    bool keep_off_task_bar(WindowId) override { return true; }
+
     WindowClass window_class(WindowId window) override
     {
         WindowClass found;

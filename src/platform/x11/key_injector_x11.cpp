@@ -67,6 +67,24 @@ protected:
         return false;
     }
 
+    // Every key code of the chord is found, and a key code lent, before the first key goes
+    // down. A change of the keyboard map makes many applications (kitty, GLFW, SDL) build their
+    // keyboard state anew with no modifier held: one made between the Ctrl press and the "v"
+    // would turn Ctrl+Shift+V into a plain "v".
+    bool prepare(const Chord& chord) override
+    {
+        _codes.clear();
+        try {
+            Display* dpy = display();
+            for (const Key& key : chord)
+                _codes.emplace_back(key, code_for(dpy, key));
+            return true;
+        } catch (const std::runtime_error&) {
+            _codes.clear();
+            return false;
+        }
+    }
+
 private:
     Display* display()
     {
@@ -92,24 +110,26 @@ private:
         }
     }
 
+    static const std::pair<Key, KeyCode>* find(const std::vector<std::pair<Key, KeyCode>>& codes,
+                                               const Key& key)
+    {
+        const auto it = std::find_if(codes.begin(), codes.end(),
+                                     [&](const auto& entry) { return entry.first == key; });
+        return it == codes.end() ? nullptr : &*it;
+    }
+
     void send(const Key& key, bool down)
     {
         Display* dpy = display();
+        const auto* held = find(_pressed, key);
         KeyCode code = 0;
-        const auto held = std::find_if(_pressed.begin(), _pressed.end(),
-                                       [&](const auto& entry) { return entry.first == key; });
-        if (!down && held != _pressed.end()) {
+        if (!down && held) {
             // The release goes to the key code the press used, whatever the map says now.
             code = held->second;
-        } else if (key.name == KeyName::character) {
-            if (down)
-                restore_borrowed_key();
-            code = key_for_character(dpy, key.code);
+        } else if (const auto* prepared = find(_codes, key)) {
+            code = prepared->second;
         } else {
-            const KeySym symbol = named_symbol(key.name);
-            code = symbol == NoSymbol ? 0 : XKeysymToKeycode(dpy, symbol);
-            if (code == 0)
-                throw std::runtime_error("the keyboard map has no key " + platform::key_text(key));
+            code = code_for(dpy, key);
         }
         XErrorTrap trap(dpy);
         const bool sent = XTestFakeKeyEvent(dpy, code, down ? True : False, CurrentTime) != 0;
@@ -117,10 +137,22 @@ private:
         if (!sent || error != 0)
             throw std::runtime_error("XTEST refused the key event (X error " + std::to_string(error)
                                      + ")");
-        if (down && held == _pressed.end())
+        if (down && !held) {
             _pressed.emplace_back(key, code);
-        else if (!down && held != _pressed.end())
-            _pressed.erase(held);
+        } else if (!down && held) {
+            _pressed.erase(_pressed.begin() + (held - _pressed.data()));
+        }
+    }
+
+    KeyCode code_for(Display* dpy, const Key& key)
+    {
+        if (key.name == KeyName::character)
+            return key_for_character(dpy, key.code);
+        const KeySym symbol = named_symbol(key.name);
+        const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(dpy, symbol);
+        if (code == 0)
+            throw std::runtime_error("the keyboard map has no key " + platform::key_text(key));
+        return code;
     }
 
     // The symbols of the keys a paste chord may name besides characters.
@@ -163,10 +195,9 @@ private:
 
     // The key that types `character` without Shift in the first group of the current map.
     // Layouts without it (a Russian layout has no "v") have none: then a key code no physical
-    // key uses is mapped to it for the paste and given back at the next paste or when Nimbrel
-    // ends. It is not given back right after the keystroke because applications read the new
-    // map only when they handle the mapping notification, which may come after our release
-    // event has been sent.
+    // key uses is lent to it, and stays lent, so that the next paste finds it without changing
+    // the map again; the same code serves the next character that needs one, and it is given
+    // back when Nimbrel ends.
     KeyCode key_for_character(Display* dpy, std::uint32_t character)
     {
         // Latin-1 characters are their own key symbols; the rest of Unicode is offset.
@@ -179,9 +210,14 @@ private:
                                 &per_code));
         if (!map || per_code < 1)
             throw std::runtime_error("cannot read the keyboard map");
-        int spare = 0;
+        const auto symbols_of = [&](int code) { return map.get() + (code - min_code) * per_code; };
+        // A lent code still holds what we put there unless the layout was replaced since.
+        if (_borrowed != 0 && (_borrowed < min_code || _borrowed > max_code ||
+                               symbols_of(_borrowed)[0] != _borrowed_symbol))
+            _borrowed = 0;
+        int spare = _borrowed;
         for (int code = min_code; code <= max_code; ++code) {
-            const KeySym* syms = map.get() + (code - min_code) * per_code;
+            const KeySym* syms = symbols_of(code);
             KeySym lower = NoSymbol, upper = NoSymbol;
             XConvertCase(syms[0], &lower, &upper);
             if (lower == wanted)
@@ -189,7 +225,7 @@ private:
             bool unused = true;
             for (int i = 0; i < per_code; ++i)
                 unused = unused && syms[i] == NoSymbol;
-            if (unused)
+            if (unused && _borrowed == 0)
                 spare = code;
         }
         if (spare == 0)
@@ -204,6 +240,7 @@ private:
             throw std::runtime_error("cannot map a spare key code for the paste (X error "
                                      + std::to_string(error) + ")");
         _borrowed = static_cast<KeyCode>(spare);
+        _borrowed_symbol = lower;
         return _borrowed;
     }
 
@@ -211,15 +248,24 @@ private:
     {
         if (_borrowed == 0)
             return;
-        KeySym none[1] = {NoSymbol};
-        XErrorTrap trap(_connection->get());
-        XChangeKeyboardMapping(_connection->get(), _borrowed, 1, none, 1);
-        trap.sync();
+        Display* dpy = _connection->get();
+        int per_code = 0;
+        std::unique_ptr<KeySym, XFreer> syms(XGetKeyboardMapping(dpy, _borrowed, 1, &per_code));
+        // A layout set since may use the code for a key of its own: that one stays.
+        if (syms && per_code >= 1 && syms.get()[0] == _borrowed_symbol) {
+            KeySym none[1] = {NoSymbol};
+            XErrorTrap trap(dpy);
+            XChangeKeyboardMapping(dpy, _borrowed, 1, none, 1);
+            trap.sync();
+        }
         _borrowed = 0;
     }
 
     std::unique_ptr<XConnection> _connection;
     KeyCode _borrowed = 0;
+    KeySym _borrowed_symbol = NoSymbol;  // what the lent code types
+    // The key codes of the chord being sent, found before its first press.
+    std::vector<std::pair<Key, KeyCode>> _codes;
     // The keys of the chord under way that are down, with the key codes their presses used.
     std::vector<std::pair<Key, KeyCode>> _pressed;
 };

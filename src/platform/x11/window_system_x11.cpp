@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
         _net_supporting_wm_check = XInternAtom(_display, "_NET_SUPPORTING_WM_CHECK", False);
         _wm_state = XInternAtom(_display, "WM_STATE", False);
         _timestamp_prop = XInternAtom(_display, "_NIMBREL_TIMESTAMP", False);
+        _net_wm_state = XInternAtom(_display, "_NET_WM_STATE", False);
+        _skip_taskbar = XInternAtom(_display, "_NET_WM_STATE_SKIP_TASKBAR", False);
+        _skip_pager = XInternAtom(_display, "_NET_WM_STATE_SKIP_PAGER", False);
         XSetWindowAttributes attrs{};
         attrs.event_mask = PropertyChangeMask;
         _time_window = XCreateWindow(_display, _root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
@@ -135,7 +139,63 @@ public:
         return found;
     }
 
+    // EWMH: a client sets _NET_WM_STATE itself before it maps a window, and asks the window
+    // manager to change it afterwards. The window manager drops the property when the window
+    // is withdrawn, so this is done before every show. Qt merges its own states (above, modal)
+    // with what it finds there when it maps the window.
+    bool keep_off_task_bar(WindowId id) override
+    {
+        if (!_display || id == 0)
+            return false;
+        const Window window = static_cast<Window>(id);
+        platform::XErrorTrap trap(_display);
+        std::vector<Atom> states = atom_list(window, _net_wm_state);
+        for (const Atom wanted : {_skip_taskbar, _skip_pager})
+            if (std::find(states.begin(), states.end(), wanted) == states.end())
+                states.push_back(wanted);
+        XChangeProperty(_display, window, _net_wm_state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(states.data()),
+                        static_cast<int>(states.size()));
+        XWindowAttributes attrs{};
+        if (XGetWindowAttributes(_display, window, &attrs) && attrs.map_state != IsUnmapped &&
+            window_manager_running()) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = _net_wm_state;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = 1;  // add
+            event.xclient.data.l[1] = static_cast<long>(_skip_taskbar);
+            event.xclient.data.l[2] = static_cast<long>(_skip_pager);
+            event.xclient.data.l[3] = 2;  // source: a pager
+            XSendEvent(_display, _root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                       &event);
+        }
+        // Settled at the server before Qt, on its own connection, maps the window.
+        return trap.sync() == 0;
+    }
+
 private:
+    std::vector<Atom> atom_list(Window window, Atom property)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::vector<Atom> atoms;
+        if (XGetWindowProperty(_display, window, property, 0, 64, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
+            data) {
+            if (type == XA_ATOM && format == 32) {
+                const auto* values = reinterpret_cast<const unsigned long*>(data);
+                atoms.assign(values, values + count);
+            }
+            XFree(data);
+        }
+        return atoms;
+    }
+
     // The first window below `window` that carries WM_STATE (a window manager's frame holds
     // the application's window), or 0.
     Window client_below(Window window, int depth)
@@ -252,6 +312,9 @@ private:
     Atom _net_supporting_wm_check = None;
     Atom _wm_state = None;
     Atom _timestamp_prop = None;
+    Atom _net_wm_state = None;
+    Atom _skip_taskbar = None;
+    Atom _skip_pager = None;
 };
 
 }  // namespace

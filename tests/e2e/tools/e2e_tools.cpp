@@ -26,7 +26,10 @@ int shot(const QString& path)
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return 2;
-    const QPixmap pixmap = screen->grabWindow(0);
+    // Every monitor: the grab is placed relative to the screen it is asked of.
+    const QRect all = screen->virtualGeometry();
+    const QPoint from = all.topLeft() - screen->geometry().topLeft();
+    const QPixmap pixmap = screen->grabWindow(0, from.x(), from.y(), all.width(), all.height());
     return pixmap.save(path, "PNG") ? 0 : 3;
 }
 

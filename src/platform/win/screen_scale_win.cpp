@@ -1,0 +1,10 @@
+#include "platform/screen_scale.h"
+
+namespace nimbrel::platform {
+
+bool desktop_sets_scale()
+{
+    return true;
+}
+
+}  // namespace nimbrel::platform
