@@ -56,14 +56,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("count");
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("large");
-        for (const char* count : {"0", "9", "99", "-1", "1.5", "1e2", "9223372036854775807",
-                                  "123456789012345678901234567899"})
+        const QStringList counts = {"0", "9", "99", "-1", "1.5", "1e2", "9223372036854775807",
+                                    "123456789012345678901234567899"};
+        for (const QString& count : counts)
             for (int index : {0, 1, 2})
-                QTest::addRow("%s at %d", count, index) << QString::fromLatin1(count) << index << false;
+                QTest::addRow("%s at %d", qUtf8Printable(count), index) << count << index << false;
         // Records of megabytes: the file is written and copied in several pieces.
-        for (const char* count : {"9", "99"})
+        for (const QString& count : {QStringLiteral("9"), QStringLiteral("99")})
             for (int index : {0, 1, 2})
-                QTest::addRow("%s at %d, large", count, index) << QString::fromLatin1(count) << index << true;
+                QTest::addRow("%s at %d, large", qUtf8Printable(count), index) << count << index << true;
     }
 
     void a_use_writes_what_a_whole_write_would()
