@@ -209,7 +209,15 @@ void DockController::slide_tick()
 void DockController::deactivated()
 {
     if (_docked && !_dock_hidden)
-        later(dock::DEACTIVATE_HIDE_DELAY, &DockController::slide_hide);
+        later(dock::DEACTIVATE_HIDE_DELAY, &DockController::check_deactivated);
+}
+
+void DockController::check_deactivated()
+{
+    // The system reports a lost activation late at times (Qt waits a moment for the focus to
+    // come back): by then the panel may have been brought back and have the activation again.
+    if (!_window->isActiveWindow())
+        slide_hide();
 }
 
 void DockController::monitors_changed()

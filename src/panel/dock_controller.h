@@ -60,7 +60,8 @@ public:
     void check_leave();
     void slide_to(int tx, int ty);
     void slide_tick();
-    // The panel lost the activation: unless it is away already, it slides away a moment later.
+    // The panel lost the activation: unless it is away already, or has the activation again by
+    // then, it slides away a moment later.
     void deactivated();
     // Monitors came, went, moved or changed size. A docked panel keeps to its monitor's edge as
     // the monitor moves; one whose monitor is gone, or whose edge now leads to another monitor,
@@ -74,6 +75,7 @@ public:
     Point slide_target() const { return _slide_target; }
 
 private:
+    void check_deactivated();
     Rect window_rect() const;
     // The whole rectangle of the monitor docked to (of the one under the pointer when free).
     Rect screen() const;

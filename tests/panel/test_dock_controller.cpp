@@ -281,11 +281,27 @@ private Q_SLOTS:
         QVERIFY(!f.away());
         f.pointer = {900, 300};  // over the panel, which has just lost the activation
         const int lost_at = f.clock.now;
+        QApplication::setActiveWindow(nullptr);
         f.dock.deactivated();
         f.run_to(lost_at + 299);
         QVERIFY(!f.away());
         f.run_to(lost_at + 300);
         QVERIFY(f.away());
+    }
+
+    void a_late_deactivation_leaves_a_panel_that_has_the_activation_again()
+    {
+        Fixture f;
+        f.dock.dock_to(QStringLiteral("left"));
+        f.pointer = {300, 500};
+        // Reported after the panel was brought back, which then gets the activation.
+        f.dock.deactivated();
+        QApplication::setActiveWindow(&f.window);
+        QVERIFY(f.window.isActiveWindow());
+        f.run_for(1000);
+        QVERIFY(!f.away());
+        QCOMPARE(f.pos(), QPoint(-16, 200));
+        QApplication::setActiveWindow(nullptr);
     }
 
     void undock_from_away_leaves_the_window_and_stops_watching()
