@@ -14,6 +14,7 @@ import ctypes
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -34,15 +35,19 @@ def _card_metrics():
 
 CARD_METRICS = _card_metrics()
 
-__all__ = ["Desktop", "Nimbrel", "Target", "wait_until", "artifacts_dir"]
+__all__ = ["Desktop", "Nimbrel", "Target", "wait_until", "artifacts_dir", "LIMIT"]
 
 SCREEN_W, SCREEN_H = 1280, 800
 PANEL_TITLE = "Nimbrel"
 
+# How long a wait for something that should happen gives it: far more than it takes on an idle
+# machine, so that a busy one (parallel builds, other suites) still passes.
+LIMIT = 20.0
+
 _live = []  # every Popen still to be stopped
 
 
-def wait_until(predicate, timeout=5.0, interval=0.05):
+def wait_until(predicate, timeout=LIMIT, interval=0.05):
     """Polls predicate until it returns something true; returns whether it did within timeout."""
     deadline = time.monotonic() + timeout
     while True:
@@ -54,6 +59,98 @@ def wait_until(predicate, timeout=5.0, interval=0.05):
         if time.monotonic() >= deadline:
             return False
         time.sleep(interval)
+
+
+class _ClientMessage(ctypes.Structure):
+    # Xlib's XClientMessageEvent, padded to the size of an XEvent.
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+_x_errors = [0]
+
+
+def _count_x_error(_display, _event):
+    _x_errors[0] += 1
+    return 0
+
+
+_x_error_handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(_count_x_error)
+
+
+class Pinger:
+    """Asks a window's program to answer a _NET_WM_PING, as window managers do to see whether
+    a program is alive. The program answers when its event loop reaches the message, after every
+    event that the X server delivered to it before (keys, clicks, focus and pointer events), so
+    an answer means the program has seen all that was done to it so far."""
+
+    CLIENT_MESSAGE = 33
+    STRUCTURE_NOTIFY_MASK = 1 << 17
+
+    def __init__(self, display):
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XPending.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        # A ping of a window that is gone earns a BadWindow; Xlib's default handler would end
+        # the test for it.
+        x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        x11.XSetErrorHandler(ctypes.cast(_x_error_handler, ctypes.c_void_p))
+        self._x11 = x11
+        self._display = x11.XOpenDisplay(display.encode())
+        if not self._display:
+            raise RuntimeError("cannot open %s" % display)
+        self._root = x11.XDefaultRootWindow(self._display)
+        self._protocols = x11.XInternAtom(self._display, b"WM_PROTOCOLS", 0)
+        self._ping = x11.XInternAtom(self._display, b"_NET_WM_PING", 0)
+        # The answer goes to the root window, to whoever listens for its structure events.
+        x11.XSelectInput(self._display, self._root, self.STRUCTURE_NOTIFY_MASK)
+        self._cookie = 0
+
+    def ping(self, window, timeout=LIMIT):
+        """Whether the program of `window` answered within timeout (False also when the window
+        is gone)."""
+        self._cookie += 1
+        event = _ClientMessage(type=self.CLIENT_MESSAGE, window=window,
+                               message_type=self._protocols, format=32)
+        event.data[0], event.data[1], event.data[2] = self._ping, self._cookie, window
+        # With no event mask the message goes to the client that made the window.
+        errors = _x_errors[0]
+        self._x11.XSendEvent(self._display, window, 0, 0, ctypes.byref(event))
+        self._x11.XSync(self._display, 0)
+        if _x_errors[0] != errors:
+            return False  # the window is gone
+        deadline = time.monotonic() + timeout
+        answer = _ClientMessage()
+        while True:
+            while self._x11.XPending(self._display):
+                self._x11.XNextEvent(self._display, ctypes.byref(answer))
+                if (answer.type == self.CLIENT_MESSAGE and answer.data[0] == self._ping
+                        and answer.data[1] == self._cookie):
+                    return True
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return False
+            select.select([self._x11.XConnectionNumber(self._display)], [], [], min(left, 0.5))
+
+    def close(self):
+        if self._display:
+            self._x11.XCloseDisplay(self._display)
+            self._display = None
 
 
 def artifacts_dir():
@@ -217,6 +314,9 @@ class Desktop:
         self._procs = []
         self._targets = []
         self._tmp = None
+        self._pinger = None
+        self._programs = []  # for each program under test, a way to one of its windows
+        self._spare = None
 
     # --- life cycle ---
     def __enter__(self):
@@ -254,7 +354,7 @@ class Desktop:
             os.close(write_fd)
             write_fd = -1
             number = b""
-            deadline = time.monotonic() + 15
+            deadline = time.monotonic() + LIMIT
             while not number.endswith(b"\n") and time.monotonic() < deadline:
                 chunk = os.read(read_fd, 16)
                 if not chunk:
@@ -283,13 +383,13 @@ class Desktop:
         env["XDG_CACHE_HOME"] = os.path.join(self._tmp, "cache")
         self.env = env
 
-        if not wait_until(lambda: self._x_ok(), timeout=10):
+        if not wait_until(lambda: self._x_ok()):
             raise RuntimeError("X server %s does not answer" % self.display)
         if self.monitors:
             self.set_monitors(self.monitors)
         self._procs.append(_spawn(["openbox", "--sm-disable"], env=env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        if not wait_until(self._wm_ok, timeout=10):
+        if not wait_until(self._wm_ok):
             raise RuntimeError("openbox did not start")
         self._procs.append(_spawn(["trayer", "--edge", "bottom", "--align", "right",
                                    "--widthtype", "request", "--height", "32",
@@ -297,7 +397,7 @@ class Desktop:
                                    "--transparent", "false", "--tint", "0xdddddd"],
                                   env=env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL))
-        if not wait_until(lambda: self.tray_window() is not None, timeout=10):
+        if not wait_until(lambda: self.tray_window() is not None):
             raise RuntimeError("trayer did not start")
         if self.task_bar:
             config = os.path.join(self._tmp, "tint2rc")
@@ -387,6 +487,9 @@ class Desktop:
         for target in self._targets:
             target.close()
         self._targets = []
+        if self._pinger:
+            self._pinger.close()
+            self._pinger = None
         for proc in reversed(self._procs):
             _stop(proc)
         self._procs = []
@@ -403,7 +506,7 @@ class Desktop:
         return "window id" in out
 
     # --- running things ---
-    def run(self, args, check=True, timeout=20):
+    def run(self, args, check=True, timeout=60):
         result = subprocess.run(args, env=self.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=timeout)
         if check and result.returncode != 0:
@@ -422,28 +525,81 @@ class Desktop:
         returns an empty string instead of failing."""
         args = [str(a) for a in args]
         result = subprocess.run(["xdotool"] + args, env=self.env, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=20)
+                                stderr=subprocess.PIPE, timeout=60)
         if result.returncode != 0 and "search" not in args:
             raise RuntimeError("xdotool %s failed: %s" % (" ".join(args),
                                                          result.stderr.decode(errors="replace")))
         return result.stdout.decode(errors="replace")
 
+    def settle(self, window, rounds=3, timeout=LIMIT):
+        """Waits until the program of `window` has handled every event sent to it so far, and
+        what those events set going at once (posted events, zero timers, repaints): a ping
+        answered in each of `rounds` turns of its event loop. Returns whether it answered."""
+        if window is None:
+            return False
+        if self._pinger is None:
+            self._pinger = Pinger(self.display)
+        return all(self._pinger.ping(window, timeout) for _ in range(rounds))
+
+    def watch(self, window_of):
+        """Registers a program under test (a callable giving one of its windows, or None): the
+        person's clicks wait until it has taken in where the pointer went."""
+        if window_of not in self._programs:
+            self._programs.append(window_of)
+
+    def unwatch(self, window_of):
+        if window_of in self._programs:
+            self._programs.remove(window_of)
+
+    def settle_programs(self):
+        for window_of in list(self._programs):
+            self.settle(window_of())
+
     # --- the person at the desktop ---
     def move(self, x, y):
         # (xdotool's --sync waits for a motion that never comes when the pointer is there.)
         self.xdotool("mousemove", int(x), int(y))
-        wait_until(lambda: self.pointer() == (int(x), int(y)), timeout=2, interval=0.02)
+        wait_until(lambda: self.pointer() == (int(x), int(y)), interval=0.02)
 
     def click(self, x, y, button=1):
+        # As a person does, click once what lies under the pointer has reacted to it (hover
+        # looks, overlays that appear under the pointer).
         self.move(x, y)
-        time.sleep(0.05)
+        self.settle_programs()
         self.xdotool("click", button)
 
     def key(self, *keys):
         self.xdotool("key", "--clearmodifiers", *keys)
 
     def type(self, text):
-        self.xdotool("type", "--delay", "30", text)
+        """Types like a person. A character without a key in the layout (Chinese, say) is first
+        bound to a spare key code, and typed once the programs under test have read the new key
+        map: xdotool's own way binds a scratch code and takes it back at once, before a busy
+        program has read what the key means."""
+        plain = ""
+        for ch in text + "\0":
+            if ch != "\0" and ord(ch) < 128:
+                plain += ch
+                continue
+            if plain:
+                self.xdotool("type", "--delay", "30", plain)
+                plain = ""
+            if ch != "\0":
+                keysym = "U%04X" % ord(ch)
+                self.run(["xmodmap", "-e", "keycode %d = %s %s" % (self._spare_keycode(), keysym,
+                                                                   keysym)])
+                self.settle_programs()
+                self.xdotool("key", "--clearmodifiers", keysym)
+        self.settle_programs()
+
+    def _spare_keycode(self):
+        """A key code that the layout leaves unbound (the highest one)."""
+        if self._spare is None:
+            free = re.findall(r"^keycode\s+(\d+) =\s*$", self.run(["xmodmap", "-pke"]), re.M)
+            if not free:
+                raise RuntimeError("no spare key code for typing")
+            self._spare = int(free[-1])
+        return self._spare
 
     def pointer(self):
         out = self.xdotool("getmouselocation", "--shell")
@@ -468,16 +624,16 @@ class Desktop:
     def drag(self, start, end, steps=12):
         """Presses the left button at start, moves to end in steps as a hand would, releases."""
         self.move(*start)
-        time.sleep(0.05)
+        self.settle_programs()
         self.xdotool("mousedown", 1)
-        time.sleep(0.05)
+        self.settle_programs()
         (x0, y0), (x1, y1) = start, end
         for i in range(1, steps + 1):
             self.xdotool("mousemove", round(x0 + (x1 - x0) * i / steps),
                          round(y0 + (y1 - y0) * i / steps))
-            time.sleep(0.02)
+            self.settle_programs()
         self.move(x1, y1)
-        time.sleep(0.05)
+        self.settle_programs()
         self.xdotool("mouseup", 1)
 
     def start_target(self):
@@ -572,7 +728,7 @@ class Target:
         if not line:
             raise RuntimeError("the target window did not start")
         self.window = int(line)
-        if not wait_until(lambda: desktop.is_viewable(self.window), timeout=10):
+        if not wait_until(lambda: desktop.is_viewable(self.window)):
             raise RuntimeError("the target window was not mapped")
 
     def text(self):
@@ -587,7 +743,7 @@ class Target:
         clear of a panel summoned right of it) and waits for the target to be active."""
         x, y, w, h = self.desktop.geometry(self.window)
         self.desktop.click(x + 40, y + 40)
-        wait_until(lambda: self.desktop.active_window() == self.window, timeout=3)
+        wait_until(lambda: self.desktop.active_window() == self.window)
 
     def close(self):
         _stop(self.proc)
@@ -640,6 +796,7 @@ class Nimbrel:
         err.close()
         if self.proc is None:
             self.proc = proc
+            self.desktop.watch(self.panel_window)
         return proc
 
     def stderr(self, n=0):
@@ -648,6 +805,7 @@ class Nimbrel:
             return f.read()
 
     def close(self):
+        self.desktop.unwatch(self.panel_window)
         if self.proc is not None:
             _stop(self.proc)
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -661,11 +819,17 @@ class Nimbrel:
         ids = self.desktop.windows_named(PANEL_TITLE, pid=self.proc.pid)
         return ids[0] if ids else None
 
+    def settle(self):
+        """Waits until the first copy has handled all that was done to it so far (see
+        Desktop.settle); fails the test when it does not answer."""
+        if not self.desktop.settle(self.panel_window()):
+            raise AssertionError("Nimbrel did not answer a ping")
+
     def panel_visible(self):
         window = self.panel_window()
         return window is not None and self.desktop.is_viewable(window)
 
-    def wait_panel(self, visible=True, timeout=5):
+    def wait_panel(self, visible=True, timeout=LIMIT):
         """Waits until the panel is shown (or hidden); returns whether it happened."""
         return wait_until(lambda: self.panel_visible() == visible, timeout=timeout)
 
@@ -704,25 +868,45 @@ class Nimbrel:
         icons = self.desktop.tray_icons()
         return icons[0] if icons else None
 
+    def visible_windows(self):
+        """The first copy's windows that are on the screen (the tray icon's among them)."""
+        return set(self.desktop.search("--all", "--pid", self.proc.pid, "--onlyvisible",
+                                       "--class", "nimbrel"))
+
+    def new_window(self, before):
+        """Waits for a window of the first copy that the set `before` (of visible_windows) did
+        not hold to show, and for the program to take that in (a popup then holds the
+        keyboard); returns it, or None."""
+        found = []
+        if not wait_until(lambda: found.extend(self.visible_windows() - before) or found):
+            return None
+        self.desktop.settle(found[0])
+        return found[0]
+
     def open_tray_menu(self):
+        """Right-clicks the tray icon and waits until the menu is up and takes keys; returns its
+        window, or None."""
         x, y, w, h = self.tray_icon()
+        before = self.visible_windows()
         self.desktop.click(x + w // 2, y + h // 2, button=3)
-        return wait_until(lambda: self.desktop.search("--all", "--pid", self.proc.pid,
-                                                      "--onlyvisible", "--class", "nimbrel"),
-                          timeout=3)
+        return self.new_window(before)
+
+    def choose_in_tray_menu(self, key):
+        """Opens the tray menu and chooses the entry that `key` (Up: the last, Down: the first)
+        selects; the menu opens with nothing selected."""
+        if not wait_until(lambda: self.tray_icon() is not None):
+            raise RuntimeError("no tray icon")
+        if self.open_tray_menu() is None:
+            raise RuntimeError("the tray menu did not open")
+        self.desktop.xdotool("key", key)
+        self.settle()
+        self.desktop.xdotool("key", "Return")
 
     def quit(self):
         """Chooses "退出" in the tray menu (the last entry)."""
-        if not wait_until(lambda: self.tray_icon() is not None, timeout=5):
-            raise RuntimeError("no tray icon")
-        self.open_tray_menu()
-        time.sleep(0.3)
-        # The menu opens with nothing selected; Up selects its last entry, "退出".
-        self.desktop.xdotool("key", "Up")
-        time.sleep(0.1)
-        self.desktop.xdotool("key", "Return")
+        self.choose_in_tray_menu("Up")
 
-    def wait_exit(self, timeout=5):
+    def wait_exit(self, timeout=LIMIT):
         """The exit status of the first copy, or None if it is still running after timeout."""
         try:
             return self.proc.wait(timeout)

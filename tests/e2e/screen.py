@@ -185,5 +185,5 @@ def compositing(desktop):
 def start_compositor(desktop):
     """Starts xcompmgr on the desktop and waits until it composites."""
     desktop.spawn(["xcompmgr"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if not wait_until(lambda: compositing(desktop), timeout=10):
+    if not wait_until(lambda: compositing(desktop)):
         raise RuntimeError("xcompmgr did not start")

@@ -12,9 +12,8 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 
-from harness import _spawn, _stop, wait_until
+from harness import LIMIT, _spawn, _stop, wait_until
 
 __all__ = ["SoundServer", "make_mp3"]
 
@@ -43,12 +42,15 @@ class Recording:
         fd, self.path = tempfile.mkstemp(prefix="nimbrel-sound-", suffix=".raw")
         os.close(fd)
         self._out = open(self.path, "wb")
+        self._server = server
         self._proc = _spawn(["parec", "--device", SINK + ".monitor", "--raw", "--format=s16le",
                              "--rate=%d" % RATE, "--channels=1", "--latency-msec=20"],
                             env=server.env, stdout=self._out, stderr=subprocess.DEVNULL)
 
     def __enter__(self):
-        time.sleep(0.3)  # the recorder connects
+        # The recorder is connected once the server lists its stream.
+        if not wait_until(lambda: self._server.pactl("list", "short", "source-outputs").strip()):
+            raise RuntimeError("parec did not connect")
         return self
 
     def __exit__(self, *exc):
@@ -107,7 +109,7 @@ class SoundServer:
                              "--load=module-native-protocol-unix socket=%s auth-anonymous=1"
                              % self.socket],
                             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not wait_until(self._answers, timeout=10):
+        if not wait_until(self._answers):
             self.__exit__()
             raise RuntimeError("pulseaudio did not start")
         self.desktop.env["PULSE_SERVER"] = self.env["PULSE_SERVER"]
@@ -123,10 +125,12 @@ class SoundServer:
         shutil.rmtree(self._dir, ignore_errors=True)
         return False
 
+    def pactl(self, *args):
+        return subprocess.run(["pactl"] + list(args), env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=LIMIT).stdout.decode()
+
     def _answers(self):
-        return subprocess.run(["pactl", "list", "short", "sinks"], env=self.env,
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                              timeout=5).stdout.decode().find(SINK) >= 0
+        return self.pactl("list", "short", "sinks").find(SINK) >= 0
 
     def recording(self):
         recording = Recording(self)

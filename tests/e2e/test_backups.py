@@ -56,18 +56,21 @@ class Backups(unittest.TestCase):
     def restore_newest(self, shots):
         """"恢复备份…" in the tray menu, then the newest copy (chosen when the list opens) with
         Return, then "替换" in the confirmation."""
-        self.assertTrue(wait_until(lambda: self.nim.tray_icon() is not None, timeout=5))
-        self.nim.open_tray_menu()
-        time.sleep(0.3)
+        self.assertTrue(wait_until(lambda: self.nim.tray_icon() is not None))
+        before = self.nim.visible_windows()
+        menu = self.nim.open_tray_menu()
+        self.assertIsNotNone(menu, "the tray menu did not open")
+        before.add(menu)
         # From the bottom: "退出", then "恢复备份…".
         self.desktop.key("Up")
         self.desktop.key("Up")
-        time.sleep(0.1)
+        self.nim.settle()
         self.desktop.key("Return")
-        time.sleep(0.8)
+        listing = self.nim.new_window(before)
+        self.assertIsNotNone(listing, "no list of copies")
         self.desktop.screenshot(shots + "-list")
         self.desktop.key("Return")
-        time.sleep(0.6)
+        self.assertIsNotNone(self.nim.new_window(before | {listing}), "no confirmation")
         self.desktop.screenshot(shots + "-confirm")
         # The confirmation's buttons: "取消" has the focus, "替换" is next.
         self.desktop.key("Tab")
@@ -76,8 +79,8 @@ class Backups(unittest.TestCase):
     def test_restore_from_the_tray_and_undo_it(self):
         before = self.nim.data_bytes()
         self.restore_newest("backups-restore")  # the copy two days old
-        self.assertTrue(wait_until(lambda: (self.nim.data() or {}).get("categories") == ["旧的"],
-                                   timeout=5), self.nim.data_bytes())
+        self.assertTrue(wait_until(lambda: (self.nim.data() or {}).get("categories") == ["旧的"]),
+                        self.nim.data_bytes())
         self.assertEqual(len(self.nim.data()["prompts"]), 2)
         kept = self.copies("before-restore")
         self.assertEqual(len(kept), 1, os.listdir(self.backups))
@@ -86,7 +89,7 @@ class Backups(unittest.TestCase):
 
         # Undo: the copy of the replaced library is now the newest one.
         self.restore_newest("backups-undo")
-        self.assertTrue(wait_until(lambda: self.nim.data_bytes() == before, timeout=5),
+        self.assertTrue(wait_until(lambda: self.nim.data_bytes() == before),
                         self.nim.data_bytes())
         self.assertEqual(len(self.copies("before-restore")), 2)
         self.assertEqual(self.nim.error_log(), "")

@@ -10,10 +10,9 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
-from harness import Desktop, Nimbrel, wait_until
+from harness import LIMIT, Desktop, Nimbrel, wait_until
 
 SHADOW = 16
 SIDEBAR_W = 148
@@ -74,11 +73,12 @@ class Runner(Nimbrel):
         out.close()
         err.close()
         self.proc = proc
+        self.desktop.watch(self.panel_window)
         return proc
 
     def stop(self):
         self.proc.terminate()
-        self.proc.wait(10)
+        self.proc.wait(LIMIT)
 
     def close(self):
         super().close()
@@ -106,7 +106,7 @@ class DataSafety(unittest.TestCase):
     def start(self, nim):
         self.desktop.move(400, 400)
         nim.start()
-        self.assertTrue(nim.wait_panel(timeout=10), "the panel did not appear: " + nim.stderr())
+        self.assertTrue(nim.wait_panel(), "the panel did not appear: " + nim.stderr())
 
     def add_category(self, nim, name):
         """Adds a category through "+ 添加分类" under the sidebar."""
@@ -115,7 +115,7 @@ class DataSafety(unittest.TestCase):
         self.desktop.click(x + SHADOW + SIDEBAR_W * 1.2 // 2, y + h - SHADOW - (8 + 15) * 1.2)
         self.assertTrue(wait_until(lambda: self.desktop.active_window() not in (None, panel)),
                         "the category dialog did not open")
-        time.sleep(0.3)
+        nim.settle()  # the dialog takes keys
         self.desktop.type(name)
         self.desktop.key("Return")
 
@@ -177,14 +177,14 @@ class DataSafety(unittest.TestCase):
         self.desktop.screenshot("safety-nowhere-writable")
         for attempt in range(2):
             self.add_category(nim, "Lost%d" % attempt)
-            self.assertTrue(wait_until(lambda: self.small_windows(nim), timeout=3),
+            self.assertTrue(wait_until(lambda: self.small_windows(nim)),
                             "no toast for the failed save")
             self.desktop.screenshot("safety-save-failed-%d" % attempt)
             # With no error.log to write to, the record goes to standard error.
             self.assertTrue(wait_until(
                 lambda: nim.stderr().count("[ERROR] Unhandled exception:") == attempt + 1), nim.stderr())
             self.assertIn("SaveError: Cannot write %s/data.json" % nim.dir, nim.stderr())
-            self.assertTrue(wait_until(lambda: not self.small_windows(nim), timeout=4),
+            self.assertTrue(wait_until(lambda: not self.small_windows(nim)),
                             [self.desktop.geometry(w) for w in self.small_windows(nim)])
         self.assertEqual(nim.data_bytes(), original)
         self.assertIsNone(nim.proc.poll())
@@ -217,7 +217,7 @@ class DataSafety(unittest.TestCase):
         os.truncate(filler, max(0, os.path.getsize(filler) - 16384))
         self.desktop.move(400, 400)
         nim.start()
-        self.assertTrue(nim.wait_panel(timeout=10))
+        self.assertTrue(nim.wait_panel())
         self.add_category(nim, "Full")
         self.assertTrue(wait_until(lambda: "Cannot write" in nim.error_log()), nim.error_log())
         self.assertIn("No space left on device", nim.error_log())
@@ -275,7 +275,7 @@ class MalformedFiles(unittest.TestCase):
                     nim.write_file("data.json", content)
                 self.desktop.move(400, 300)
                 nim.start()
-                self.assertTrue(nim.wait_panel(timeout=10), "the panel did not appear")
+                self.assertTrue(nim.wait_panel(), "the panel did not appear")
                 self.assertIsNone(nim.proc.poll())
                 if name == "a directory":
                     self.assertTrue(os.path.isdir(path))
@@ -290,12 +290,12 @@ class MalformedFiles(unittest.TestCase):
     def test_a_change_keeps_the_unreadable_file_aside(self):
         truncated = GOOD[:len(GOOD) // 2]
         with Nimbrel(self.desktop, data=truncated) as nim:
-            self.assertTrue(nim.wait_panel(timeout=10))
+            self.assertTrue(nim.wait_panel())
             x, y, w, h = nim.panel_geometry()
             panel = nim.panel_window()
             self.desktop.click(x + SHADOW + SIDEBAR_W // 2, y + h - SHADOW - 8 - 15)
             self.assertTrue(wait_until(lambda: self.desktop.active_window() not in (None, panel)))
-            time.sleep(0.3)
+            nim.settle()
             self.desktop.type("New")
             self.desktop.key("Return")
             self.assertTrue(wait_until(lambda: (nim.data() or {}).get("categories", [])[-1:] == ["New"]))

@@ -30,9 +30,16 @@ class DockDesktop:
         nim = Nimbrel(self.desktop, **kwargs)
         self.addCleanup(nim.close)
         nim.__enter__()
-        self.assertTrue(nim.wait_panel(timeout=10), "the panel did not appear")
+        self.assertTrue(nim.wait_panel(), "the panel did not appear")
         self.assertTrue(wait_until(lambda: self.desktop.active_window() == nim.panel_window()))
         return nim
+
+    def stays(self, nim, seconds):
+        """Nothing can be waited for here: once the program has taken in the pointer, give
+        the panel time to do what it must not, then let the program catch up."""
+        nim.settle()
+        time.sleep(seconds)
+        nim.settle()
 
     def window_x(self, nim):
         g = nim.panel_geometry()
@@ -49,10 +56,10 @@ class DockDesktop:
                         nim.panel_geometry())
         self.assertTrue(wait_until(lambda: (nim.data() or {}).get("settings", {}).get("zoom")
                                    == 1.09), nim.data_bytes())
-        time.sleep(0.3)
+        nim.settle()
         self.desktop.screenshot("dock-resized")
-        # A resize is no move: the panel did not dock.
-        time.sleep(1.7)
+        # A resize is no move: the panel did not dock (it would slide away 1.5 s later).
+        self.stays(nim, 1.7)
         self.assertEqual(nim.panel_geometry(), (x, y, WIN_W + 50, WIN_H))
         self.assertEqual(nim.error_log(), "")
 
@@ -73,44 +80,51 @@ class Dock(DockDesktop, unittest.TestCase):
         self.desktop.drag(grab, drop)
         docked_y = y + 40
 
-        # Docked flush with the edge: the visible panel starts at x = 0.
-        self.assertTrue(wait_until(lambda: nim.panel_geometry()[:2] == (-SHADOW, docked_y),
-                                   timeout=1.4), nim.panel_geometry())
+        # Docked flush with the edge: the visible panel starts at x = 0 (for 1.5 s).
+        self.assertTrue(wait_until(lambda: nim.panel_geometry()[:2] == (-SHADOW, docked_y)),
+                        nim.panel_geometry())
         # 1.5 s later it slides away, though the pointer is still over it, and leaves the screen.
-        self.assertTrue(nim.wait_panel(visible=False, timeout=4), nim.panel_geometry())
-        time.sleep(0.2)
-        self.desktop.screenshot("dock-away-strip")
+        self.assertTrue(nim.wait_panel(visible=False), nim.panel_geometry())
         # The strip: 4 px wide at the left edge, along the middle half of the window's span, grey
         # on the desktop's blue.
-        frame = self.grabber.grab()
         strip_top, strip_h = docked_y + WIN_H // 4, WIN_H // 2
-        for sy in (strip_top + 2, strip_top + strip_h // 2, strip_top + strip_h - 3):
-            r, g, b = frame.pixel(1, sy)
-            self.assertTrue(r == g == b and 170 <= r <= 235, (sy, r, g, b))
+        rows = (strip_top + 2, strip_top + strip_h // 2, strip_top + strip_h - 3)
+
+        def grey(rgb):
+            r, g, b = rgb
+            return r == g == b and 170 <= r <= 235
+
+        frames = []
+        wait_until(lambda: frames.append(self.grabber.grab())
+                   or all(grey(frames[-1].pixel(1, sy)) for sy in rows))
+        frame = frames[-1]
+        self.desktop.screenshot("dock-away-strip")
+        for sy in rows:
+            self.assertTrue(grey(frame.pixel(1, sy)), (sy, frame.pixel(1, sy)))
         self.assertEqual(frame.pixel(5, strip_top + 2), BACKGROUND)
         self.assertEqual(frame.pixel(1, strip_top - 3), BACKGROUND)
 
         # The pointer touches the edge, far below the strip: the panel comes back.
         self.desktop.move(2, 780)
-        self.assertTrue(wait_until(lambda: nim.panel_visible() and self.window_x(nim) == -SHADOW,
-                                   timeout=2), nim.panel_geometry())
+        self.assertTrue(wait_until(lambda: nim.panel_visible() and self.window_x(nim) == -SHADOW),
+                        nim.panel_geometry())
         self.desktop.screenshot("dock-back")
         # Over the panel it stays.
         self.desktop.move(300, docked_y + 300)
-        time.sleep(1.5)
+        self.stays(nim, 1.5)
         self.assertEqual(self.window_x(nim), -SHADOW)
         # Away from it, it slides away again after about 600 ms.
         self.desktop.move(900, 400)
-        self.assertTrue(nim.wait_panel(visible=False, timeout=3), nim.panel_geometry())
+        self.assertTrue(nim.wait_panel(visible=False), nim.panel_geometry())
         # With the pointer where the docked panel would be, a double Alt brings it back to its
         # edge (a summon would open it beside the pointer), and it stays there.
         self.desktop.move(300, docked_y + 300)
-        time.sleep(0.3)
+        nim.settle()
         self.assertFalse(nim.panel_visible())
         self.desktop.xdotool("key", "--delay", "80", "Alt_L", "Alt_L")
-        self.assertTrue(wait_until(lambda: nim.panel_visible() and self.window_x(nim) == -SHADOW,
-                                   timeout=3), nim.panel_geometry())
-        time.sleep(1.0)
+        self.assertTrue(wait_until(lambda: nim.panel_visible() and self.window_x(nim) == -SHADOW),
+                        nim.panel_geometry())
+        self.stays(nim, 1.0)
         self.assertEqual(nim.panel_geometry()[:2], (-SHADOW, docked_y))
         self.assertTrue(nim.panel_visible())
         # Summoned with the pointer away from it, it stays until the pointer has been over it
@@ -134,7 +148,7 @@ class Dock(DockDesktop, unittest.TestCase):
         # Bottom-left corner dragged so that the visible width would be 379.
         self.desktop.drag((left_line + 3, bottom_line - 3), (left_line + 3 + 201, bottom_line - 53),
                           steps=1)
-        time.sleep(0.5)
+        nim.settle()
         self.assertEqual(nim.panel_geometry(), (x, y, WIN_W, WIN_H))
 
 

@@ -4,7 +4,6 @@ panel's own colours, the editor's category box opens a list in the menu look, an
 dialog is Qt's standard one in Chinese. Each check leaves a screenshot as an artifact
 (everyday-*.png)."""
 
-import time
 import unittest
 
 from harness import Desktop, Nimbrel, wait_until
@@ -47,7 +46,7 @@ class EverydayLooks(unittest.TestCase):
         self.addCleanup(self.grabber.close)
         self.nim = self.enterContext(Nimbrel(self.desktop, data=DATA))
         self.assertTrue(self.nim.wait_panel(), "the panel did not appear")
-        time.sleep(0.5)
+        self.nim.settle()
         x, y, w, h = self.nim.panel_geometry()
         self.left, self.top = x + SHADOW, y + SHADOW
         self.right, self.bottom = x + w - SHADOW - 1, y + h - SHADOW - 1
@@ -67,12 +66,12 @@ class EverydayLooks(unittest.TestCase):
 
     def test_a_list_opens_at_its_top_after_another_was_scrolled(self):
         self.desktop.click(*self.row_centre(1))
-        time.sleep(0.4)
+        self.nim.settle()
         list_x = (self.left + SIDEBAR_W + self.right) // 2
         self.desktop.move(list_x, (self.top + self.bottom) // 2)
         for _ in range(6):
             self.desktop.xdotool("click", "5")
-        time.sleep(0.4)
+        self.nim.settle()
         thumb_x = self.right - 3
         list_top = self.top + TOOLBAR_H
         frame = self.shot("scrolled")
@@ -80,7 +79,7 @@ class EverydayLooks(unittest.TestCase):
         self.assertTrue(scrolled and scrolled[0] > list_top + 14, "the wheel did not scroll the list")
 
         self.desktop.click(*self.row_centre(2))
-        time.sleep(0.4)
+        self.nim.settle()
         frame = self.shot("switched")
         thumb = [y for y in range(list_top + 4, self.bottom) if thumb_grey(frame.pixel(thumb_x, y))]
         self.assertTrue(thumb, "no scroll thumb")
@@ -89,13 +88,15 @@ class EverydayLooks(unittest.TestCase):
     def test_the_sort_button_is_plain_once_its_menu_closed(self):
         sort_x, sort_y = self.toolbar_button(3)
         settings_x, settings_y = self.toolbar_button(2)
+        before = self.windows()
         self.desktop.click(sort_x, sort_y)
-        time.sleep(0.4)
+        menu = self.nim.new_window(before)
+        self.assertIsNotNone(menu, "the sort menu did not open")
         self.shot("sort-menu")
         self.desktop.key("Escape")
-        time.sleep(0.2)
+        self.assertTrue(wait_until(lambda: not self.desktop.is_viewable(menu)), "the menu stayed")
         self.desktop.move((self.left + self.right) // 2, (self.top + self.bottom) // 2)
-        time.sleep(0.4)
+        self.nim.settle()
         frame = self.shot("sort-closed")
         # A spot of the button's own face beside its icon, against the same spot of the settings
         # button, which was never under the pointer.
@@ -105,14 +106,13 @@ class EverydayLooks(unittest.TestCase):
 
     def test_selected_text_is_in_the_panels_colours(self):
         self.desktop.click(self.left + 10 + 18, self.top + TOOLBAR_H // 2)  # the search button
-        time.sleep(0.3)
+        self.nim.settle()
         self.desktop.type("selected words")
-        time.sleep(0.3)
         band = [(x, y) for y in range(self.top + 18, self.top + TOOLBAR_H - 18)
                 for x in range(self.left + 20, self.left + 200)]
         before = self.shot("search-typed")
         self.desktop.key("ctrl+a")
-        time.sleep(0.3)
+        self.nim.settle()
         after = self.shot("search-selected")
         self.assertEqual([p for p in band if blue(after.pixel(*p))], [], "the selection is the platform's blue")
         dark_before = sum(dark(before.pixel(*p)) for p in band)
@@ -123,30 +123,35 @@ class EverydayLooks(unittest.TestCase):
         return set(self.desktop.search("--all", "--pid", self.nim.proc.pid, "--onlyvisible", "--class",
                                        "nimbrel"))
 
-    def wait_new_window(self, before):
-        new = []
-        wait_until(lambda: new.extend(self.windows() - before) or new, timeout=3)
-        return new
+    def choose_in_menu(self, before, name, *keys):
+        """Waits for the menu that a click opened (a window that `before` did not hold), shoots
+        it, presses the keys in it, and returns the windows now on the screen, the menu among
+        them."""
+        menu = self.nim.new_window(before)
+        self.assertIsNotNone(menu, "no menu")
+        shown = self.windows() | {menu}
+        self.shot(name)
+        for key in keys[:-1]:
+            self.desktop.key(key)
+        self.nim.settle()
+        self.desktop.key(keys[-1])
+        return shown
 
     def test_the_editors_category_box_opens_a_list_in_the_menu_look(self):
         # "编辑" from the first card's menu.
         before = self.windows()
         self.desktop.click((self.left + SIDEBAR_W + self.right) // 2, self.top + TOOLBAR_H + 40, button=3)
-        time.sleep(0.4)
-        self.desktop.key("Down")
-        self.desktop.key("Return")
-        editor = self.wait_new_window(before)
+        shown = self.choose_in_menu(before, "card-menu", "Down", "Return")
+        editor = self.nim.new_window(shown)
         self.assertTrue(editor, "no editor")
-        time.sleep(0.4)
         self.shot("editor")
         # From the name field to the category box, and its list opened.
         before = self.windows()
         self.desktop.key("Tab")
         self.desktop.key("alt+Down")
-        popup = self.wait_new_window(before)
+        popup = self.nim.new_window(before)
         self.assertTrue(popup, "the category box did not open its list")
-        time.sleep(0.4)
-        px, py, pw, ph = self.desktop.geometry(popup[0])
+        px, py, pw, ph = self.desktop.geometry(popup)
         frame = self.shot("editor-category-list")
         corners = [(px + 1, py + 1), (px + pw - 2, py + 1), (px + 1, py + ph - 2), (px + pw - 2, py + ph - 2)]
         self.assertEqual([c for c in corners if max(frame.pixel(*c)) < 40], [],
@@ -156,16 +161,11 @@ class EverydayLooks(unittest.TestCase):
 
     def test_the_rename_dialog_is_the_standard_one(self):
         rx, ry = self.row_centre(1)
-        self.desktop.click(rx, ry, button=3)
-        time.sleep(0.4)
-        self.shot("category-menu")
         before = self.windows()
+        self.desktop.click(rx, ry, button=3)
         # The first category's menu: "下移", a separator, "重命名", "删除分类".
-        self.desktop.key("Down")
-        self.desktop.key("Down")
-        self.desktop.key("Return")
-        self.assertTrue(self.wait_new_window(before), "no rename dialog")
-        time.sleep(0.4)
+        shown = self.choose_in_menu(before, "category-menu", "Down", "Down", "Return")
+        self.assertTrue(self.nim.new_window(shown), "no rename dialog")
         self.shot("rename-dialog")
         self.desktop.key("Escape")
 

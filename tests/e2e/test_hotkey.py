@@ -21,13 +21,16 @@ class GlobalHotkey(unittest.TestCase):
         nim = Nimbrel(self.desktop, data=data).__enter__()
         self.addCleanup(nim.__exit__, None, None, None)
         # Start-up summons the panel once; the hotkey must hide it again.
-        self.assertTrue(nim.wait_panel(True, timeout=10), "the panel did not show at start")
+        self.assertTrue(nim.wait_panel(True), "the panel did not show at start")
         return nim
 
     def double_alt(self, key="Alt_L"):
         self.desktop.xdotool("key", "--delay", "80", key, key)
 
     def assert_stays(self, nim, visible, seconds=1.0):
+        """Nothing can be waited for here: once the program has taken in the keys, watch that
+        the panel keeps its state for a while."""
+        nim.settle()
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             self.assertEqual(nim.panel_visible(), visible)

@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from harness import Desktop, Nimbrel, wait_until
+from harness import LIMIT, Desktop, Nimbrel, wait_until
 
 RECORDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tools", "record_input.py")
 
@@ -40,23 +40,28 @@ class Keyboard(unittest.TestCase):
         focus()
         nim.start()
         self.assertTrue(nim.wait_panel(), "the panel did not show")
-        self.assertTrue(wait_until(lambda: self.desktop.active_window() == nim.panel_window(),
-                                   timeout=3), "the panel is not the active window")
-        time.sleep(0.3)
+        self.wait_keyboard(nim)
+
+    def wait_keyboard(self, nim):
+        """Waits until the panel is the active window and has taken in its activation, so that
+        typed keys reach it."""
+        self.assertTrue(wait_until(lambda: self.desktop.active_window() == nim.panel_window()),
+                        "the panel is not the active window")
+        nim.settle()
 
     def test_type_down_enter_pastes_the_chosen_match(self):
         target = self.desktop.start_target()
         with Nimbrel(self.desktop, data=library(), start=False) as nim:
             self.summon_over(nim, target.focus)
             self.desktop.type("rev")  # "review code", then "reverse words"
-            time.sleep(0.3)
+            nim.settle()
             self.desktop.key("Down")
             self.desktop.key("Down")
-            time.sleep(0.2)
+            nim.settle()
             self.desktop.screenshot("keys-second-match-selected")
             self.desktop.key("Return")
             self.assertTrue(nim.wait_panel(visible=False), "Enter did not use the card")
-            self.assertTrue(wait_until(lambda: target.text() == PROMPTS[2][2], timeout=5),
+            self.assertTrue(wait_until(lambda: target.text() == PROMPTS[2][2]),
                             repr(target.text()))
             counts = {p["id"]: p["use_count"] for p in nim.data()["prompts"]}
             self.assertEqual(counts, {"p-review": 0, "p-write": 0, "p-reverse": 1, "p-lines": 0})
@@ -67,28 +72,26 @@ class Keyboard(unittest.TestCase):
         with Nimbrel(self.desktop, data=library(), start=False) as nim:
             self.summon_over(nim, target.focus)
             self.desktop.type("wri")
-            time.sleep(0.3)
+            nim.settle()
             self.desktop.key("Escape")
-            time.sleep(0.3)
+            nim.settle()
             self.assertTrue(nim.panel_visible(), "the first Esc hid the panel")
             # The search is gone: Enter takes the first card of the whole list.
             self.desktop.key("Return")
             self.assertTrue(nim.wait_panel(visible=False))
-            self.assertTrue(wait_until(lambda: target.text() == PROMPTS[0][2], timeout=5),
+            self.assertTrue(wait_until(lambda: target.text() == PROMPTS[0][2]),
                             repr(target.text()))
 
             target.focus()
             second = nim.start()  # a second start summons the running copy
-            second.wait(10)
+            second.wait(LIMIT)
             self.assertTrue(nim.wait_panel())
             # Typed keys go to the active window: wait for the panel to be it, as after the first.
-            self.assertTrue(wait_until(lambda: self.desktop.active_window() == nim.panel_window(),
-                                       timeout=3), "the panel is not the active window")
-            time.sleep(0.3)
+            self.wait_keyboard(nim)
             self.desktop.type("wri")
-            time.sleep(0.3)
+            nim.settle()
             self.desktop.key("Escape")
-            time.sleep(0.3)
+            nim.settle()
             self.assertTrue(nim.panel_visible())
             self.desktop.key("Escape")
             self.assertTrue(nim.wait_panel(visible=False), "the second Esc did not hide the panel")
@@ -123,17 +126,17 @@ class Keyboard(unittest.TestCase):
         self.desktop.spawn(["xterm", "-u8", "-geometry", "80x24+20+20", "-e",
                             sys.executable, RECORDER, record], env=env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.assertTrue(wait_until(lambda: os.path.exists(record), timeout=10), "no xterm")
+        self.assertTrue(wait_until(lambda: os.path.exists(record)), "no xterm")
         terms = []
         self.assertTrue(wait_until(lambda: terms.extend(self.desktop.search("--onlyvisible",
                                                                             "--class", "^XTerm$"))
-                                   or terms, timeout=10))
+                                   or terms))
         term = terms[0]
 
         def focus():
             x, y, w, h = self.desktop.geometry(term)
             self.desktop.click(x + 40, y + 40)
-            wait_until(lambda: self.desktop.active_window() == term, timeout=3)
+            wait_until(lambda: self.desktop.active_window() == term)
 
         def recorded():
             with open(record, "rb") as f:
@@ -148,14 +151,14 @@ class Keyboard(unittest.TestCase):
                         self.summon_over(nim, focus)
                     else:
                         focus()
-                        nim.start().wait(10)
+                        nim.start().wait(LIMIT)
                         self.assertTrue(nim.wait_panel())
-                        time.sleep(0.3)
+                        self.wait_keyboard(nim)
                     for _ in range(index + 1):
                         self.desktop.key("Down")
                     self.desktop.key("Return")
                     self.assertTrue(nim.wait_panel(visible=False))
-                    self.assertTrue(wait_until(lambda: recorded() == before + content, timeout=5),
+                    self.assertTrue(wait_until(lambda: recorded() == before + content),
                                     repr(recorded()))
             # Nothing else arrived: no stray "v" or control characters from a wrong chord.
             self.assertEqual(recorded(), PROMPTS[3][2] + PROMPTS[1][2])
@@ -164,22 +167,38 @@ class Keyboard(unittest.TestCase):
     def test_quit_ends_at_once(self):
         with Nimbrel(self.desktop, data=library()) as nim:
             self.assertTrue(nim.wait_panel())
-            if not wait_until(lambda: nim.tray_icon() is not None, timeout=5):
+            if not wait_until(lambda: nim.tray_icon() is not None):
                 self.fail("no tray icon")
-            nim.open_tray_menu()
-            time.sleep(0.3)
+            self.assertIsNotNone(nim.open_tray_menu(), "the tray menu did not open")
             self.desktop.xdotool("key", "Up")
-            time.sleep(0.1)
+            nim.settle()
+            pid = nim.proc.pid
+            before = main_thread_times(pid)
             chosen = time.monotonic()
             self.desktop.xdotool("key", "Return")
-            status = nim.wait_exit(10)
+            self.assertTrue(wait_until(lambda: exited(pid), interval=0.01), "still running")
             took = time.monotonic() - chosen
-            print("quit took %.3f s" % took)
-            self.assertEqual(status, 0)
-            # A bound far above what it takes (about 0.1 s) and below the fault's 1.5 s.
-            self.assertLess(took, 1.2)
+            ran, queued = (b - a for a, b in zip(before, main_thread_times(pid)))
+            self.assertEqual(nim.wait_exit(), 0)
+            # A busy machine makes the program wait for a processor, not sleep: what the fault
+            # did was sleep (1.5 s), and what it takes is about 0.1 s.
+            idle = took - ran - queued
+            print("quit took %.3f s: %.3f s running, %.3f s waiting for a processor, "
+                  "%.3f s idle" % (took, ran, queued, idle))
+            self.assertLess(idle, 1.2)
             self.assertTrue(wait_until(lambda: nim.tray_icon() is None))
 
+
+def main_thread_times(pid):
+    """Seconds the process's main thread has run and has waited, runnable, for a processor."""
+    with open("/proc/%d/schedstat" % pid) as f:
+        ran, queued = f.read().split()[:2]
+    return int(ran) / 1e9, int(queued) / 1e9
+
+
+def exited(pid):
+    """Whether the child has ended, leaving it unreaped (its /proc entry stays readable)."""
+    return os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

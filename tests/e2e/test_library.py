@@ -1,7 +1,6 @@
 """Working with the library from the panel: categories and prompts added through the dialogs,
 switching by hovering, reordering by dragging, searching, and data.json after each step."""
 
-import time
 import unittest
 
 from harness import Desktop, Nimbrel, wait_until
@@ -48,22 +47,11 @@ class Library(unittest.TestCase):
         r, g, b = pixel(self.cx + 6 + 4, y)
         return r < 0x30 and g < 0x30 and b < 0x30
 
-    def type(self, text):
-        """Types like a person. Characters outside the key map get a scratch key code from
-        xdotool for each keystroke; the slow pace lets the program read the key map while the
-        code is still bound."""
-        for ch in text:
-            if ord(ch) < 128:
-                self.desktop.xdotool("type", "--delay", "30", ch)
-            else:
-                self.desktop.xdotool("type", "--delay", "400", ch)
-                time.sleep(0.1)
-
     def data(self):
         return self.nim.data() or {}
 
     def wait_data(self, predicate, what):
-        self.assertTrue(wait_until(lambda: predicate(self.data()), timeout=5), what + ": %r" % self.data())
+        self.assertTrue(wait_until(lambda: predicate(self.data())), what + ": %r" % self.data())
 
     def new_window(self, before):
         """The window that took the activation from `before` (a dialog of the panel)."""
@@ -76,8 +64,8 @@ class Library(unittest.TestCase):
                 return True
             return False
 
-        self.assertTrue(wait_until(other_active, timeout=5), "no dialog took the activation")
-        time.sleep(0.3)  # let it lay out and paint
+        self.assertTrue(wait_until(other_active), "no dialog took the activation")
+        self.desktop.settle(found[-1])  # laid out and painted, and taking keys
         return found[-1]
 
     def press_save(self, dialog):
@@ -90,15 +78,15 @@ class Library(unittest.TestCase):
         d = self.desktop
         panel = self.nim.panel_window()
         d.move(5, 5)
-        time.sleep(0.3)
+        self.nim.settle()
         d.screenshot("library-sidebar")
         self.assertTrue(self.is_highlighted(0, "library-all-active"), "全部 is not highlighted")
 
         # Hovering over "生活" (row 3) switches to it: the highlight slides there.
         d.move(*self.row_middle(2))
         d.move(*self.row_middle(3))
-        time.sleep(0.5)
-        self.assertTrue(self.is_highlighted(3, "library-hover-life"), "the hovered row is not highlighted")
+        self.assertTrue(wait_until(lambda: self.is_highlighted(3, "library-hover-life")),
+                        "the hovered row is not highlighted")
         self.assertFalse(self.is_highlighted(0, "library-hover-life-all"))
 
         # "生活" is empty: its list shows the centred "添加提示词"; the editor preselects "生活".
@@ -107,11 +95,10 @@ class Library(unittest.TestCase):
         d.move(x, self.cy + TOOLBAR_H + 20)  # along the list, not across other rows
         d.click(x, y)
         editor = self.new_window(panel)
-        self.type("晨间计划 Morning plan")
+        self.desktop.type("晨间计划 Morning plan")
         d.key("Return")  # moves on to the category box, saves nothing
         d.key("Tab")
-        self.type("喝水，然后写三件事。")
-        time.sleep(0.3)
+        self.desktop.type("喝水，然后写三件事。")
         d.screenshot("library-prompt-dialog")
         self.assertEqual(len(self.data().get("prompts", [])), 2)
         self.press_save(editor)
@@ -127,8 +114,7 @@ class Library(unittest.TestCase):
         # "+ 添加分类" under the list opens the add dialog; Enter in its field saves.
         d.click(self.cx + SIDEBAR_W // 2, self.cy + 680 - 8 - 15)
         self.new_window(panel)
-        self.type("读书 Reading")
-        time.sleep(0.3)
+        self.desktop.type("读书 Reading")
         d.screenshot("library-category-dialog")
         d.key("Return")
         self.wait_data(lambda data: data.get("categories", [])[-1:] == ["读书 Reading"],
@@ -136,36 +122,32 @@ class Library(unittest.TestCase):
         self.assertTrue(wait_until(lambda: d.is_viewable(panel)), "the panel hid after the dialog")
 
         # Drag "读书 Reading" (row 5) above the middle of "编程" (row 1): it becomes first.
-        time.sleep(0.3)
+        self.nim.settle()
         start = self.row_middle(5)
-        d.move(*start)
-        d.xdotool("mousedown", 1)
-        for step in range(1, 11):
-            d.move(start[0], start[1] + (self.row_middle(1)[1] - 10 - start[1]) * step // 10)
-            time.sleep(0.02)
-        d.xdotool("mouseup", 1)
+        d.drag(start, (start[0], self.row_middle(1)[1] - 10), steps=10)
         self.wait_data(lambda data: data.get("categories") == ["读书 Reading", "编程", "写作", "生活", "常用"],
                        "the drag did not reorder")
-        time.sleep(0.3)
+        self.nim.settle()
         d.screenshot("library-after-drag")
 
         # Search "周报": the list holds only that prompt; deleting its card from the context menu
         # removes exactly it.
         d.move(self.cx + SIDEBAR_W + 200, self.cy + 26)  # over the toolbar, away from the rows
         d.move(*self.row_middle(0))  # back to "全部"
-        time.sleep(0.3)
+        self.nim.settle()
         d.click(self.cx + 10 + 18, self.cy + 26)
-        time.sleep(0.2)
-        self.type("周报")
-        time.sleep(0.5)
+        self.nim.settle()
+        self.desktop.type("周报")
         d.screenshot("library-search")
         card_x, card_y = self.list_point(40)
         d.move(card_x, card_y)
+        before = self.nim.visible_windows()
         d.click(self.cx + SIDEBAR_W + 1 + 8 + 20, card_y, button=3)  # left of the card's buttons
-        time.sleep(0.3)
+        self.assertIsNotNone(self.nim.new_window(before), "no context menu")
         d.screenshot("library-card-menu")
         d.key("Down")
         d.key("Down")
+        self.nim.settle()
         d.key("Return")
         self.wait_data(lambda data: [p["name"] for p in data.get("prompts", [])]
                        == ["晨间计划 Morning plan", "Code review"], "the search did not narrow the list")

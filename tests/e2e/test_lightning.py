@@ -62,10 +62,10 @@ class Lightning:
         self.target.focus()
         nim.start()
         self.assertTrue(nim.wait_panel(), "the panel did not show")
-        time.sleep(0.5)
+        nim.settle()
         panel = nim.panel_geometry()
         d.move(*card_center(panel, 0))
-        time.sleep(0.4)
+        nim.settle()  # the card's buttons are up
         before = self.grabber.grab()
         # Points spread over the bare desktop, away from the panel and the target (whose title
         # bar changes with the activation): what the flash changes there.
@@ -76,6 +76,11 @@ class Lightning:
 
         def changed(frame):
             return sum(1 for p in samples if differs(frame.pixel(*p), before.pixel(*p)))
+
+        def flash_shown():
+            # The flash is a window of the program over the whole screen.
+            return any(d.geometry(w) == (0, 0, d.width, d.height)
+                       for w in d.search("--onlyvisible", "--pid", nim.proc.pid))
 
         with self.sound.recording() as recording:
             # Frames are taken from before the click until the paste has landed and the flash had
@@ -105,13 +110,14 @@ class Lightning:
             grabbing.start()
             try:
                 d.click(*copy_button(panel, 0))
-                pasted = wait_until(lambda: self.target.text() == CONTENT, timeout=5)
-                time.sleep(0.6)
+                pasted = wait_until(lambda: self.target.text() == CONTENT)
+                # The flash starts with the click, before the paste; watch it to its end.
+                wait_until(lambda: not flash_shown())
             finally:
                 stop.set()
                 grabbing.join()
             self.assertTrue(pasted, repr(self.target.text()))
-            time.sleep(0.4)
+            wait_until(lambda: recording.peak() > 1000)  # the thunder reaches the recorder
         before.save(self.name("before"))
 
         best = best[0]

@@ -2,7 +2,6 @@
 for all 2,000 prompts, and dragging it to the end shows the last cards at once. Screenshots of
 the top and the end of the list are artifacts."""
 
-import time
 import unittest
 
 from harness import Desktop, Nimbrel
@@ -37,7 +36,7 @@ class LongList(unittest.TestCase):
         self.addCleanup(self.grabber.close)
         self.nim = self.enterContext(Nimbrel(self.desktop, data=DATA))
         self.assertTrue(self.nim.wait_panel(), "the panel did not appear")
-        time.sleep(0.5)
+        self.nim.settle()
 
     def thumb_rows(self, frame, column, top, bottom):
         return [y for y in range(top, bottom) if handle_grey(frame.pixel(column, y))]
@@ -57,7 +56,7 @@ class LongList(unittest.TestCase):
         self.assertLess(thumb[0] - top, 10)
 
         self.desktop.drag((border - 3, thumb[0] + 5), (border - 3, bottom + 40), steps=8)
-        time.sleep(0.4)
+        self.nim.settle()  # the cards there are made at once
         frame = self.grabber.grab()
         frame.save("long-list-end")
         thumb = self.thumb_rows(frame, border - 3, top, bottom)

@@ -1,7 +1,6 @@
 """Translucent windows on X11 desktops with and without a compositing manager: nothing that
 should be see-through is painted black. Screenshots of both desktops are artifacts."""
 
-import time
 import unittest
 
 from harness import Desktop, Nimbrel, wait_until
@@ -36,26 +35,32 @@ class Looks:
         self.addCleanup(self.grabber.close)
         self.nim = self.enterContext(Nimbrel(self.desktop, data=DATA))
         self.assertTrue(self.nim.wait_panel(), "the panel did not appear")
-        time.sleep(0.5)
+        self.nim.settle()
 
-    def shot(self, what):
-        frame = self.grabber.grab()
-        frame.save("looks-%s-%s" % (what, "compositor" if self.compositor else "no-compositor"))
-        return frame
+    def shot(self, what, looks_right=lambda frame: True):
+        """A grab of the screen once the program has drawn, taken again until it looks right or
+        the limit is reached (a compositor paints a new window a little later)."""
+        self.nim.settle()
+        frames = []
+        wait_until(lambda: frames.append(self.grabber.grab()) or looks_right(frames[-1]))
+        frames[-1].save("looks-%s-%s" % (what, "compositor" if self.compositor else "no-compositor"))
+        return frames[-1]
+
+    def dark_points(self, frame, points):
+        return [(p, frame.pixel(*p)) for p in points if dark(frame.pixel(*p))]
 
     def assert_not_dark(self, frame, points, what):
-        dark_points = [(p, frame.pixel(*p)) for p in points if dark(frame.pixel(*p))]
-        self.assertEqual(dark_points, [], what + " painted black")
+        self.assertEqual(self.dark_points(frame, points), [], what + " painted black")
 
     def test_panel_margin(self):
         x, y, w, h = self.nim.panel_geometry()
         self.desktop.move(5, 5)
-        time.sleep(0.3)
-        frame = self.shot("panel")
         margin = [(x + 3, y + 3), (x + w // 2, y + 4), (x + w - 4, y + h // 2),
                   (x + w - 4, y + h - 4), (x + 4, y + h - 4),
                   (x + SHADOW, y + SHADOW), (x + w - SHADOW - 1, y + SHADOW),
                   (x + SHADOW, y + h - SHADOW - 1), (x + w - SHADOW - 1, y + h - SHADOW - 1)]
+        frame = self.shot("panel", lambda f: not self.dark_points(f, margin)
+                          and min(f.pixel(x + w // 2, y + h // 2)) > 240)
         self.assert_not_dark(frame, margin, "the panel's margin")
         if not self.compositor:
             # Cut away, the margin shows the desktop itself.
@@ -69,33 +74,29 @@ class Looks:
         d.click(x + SHADOW + SIDEBAR_W // 2, y + SHADOW + 680 - 8 - 15)  # "+ 添加分类"
         found = []
         self.assertTrue(wait_until(lambda: found.append(d.active_window()) or
-                                   found[-1] not in (None, panel), timeout=5), "no dialog")
+                                   found[-1] not in (None, panel)), "no dialog")
         dialog = found[-1]
-        time.sleep(0.5)
+        d.settle(dialog)
         dx, dy, dw, dh = d.geometry(dialog)
-        frame = self.shot("dialog")
         # The margin around the card, and the corners cut off by the card's rounding.
         margin = [(dx + 3, dy + 3), (dx + dw // 2, dy + 4), (dx + dw - 4, dy + dh // 2),
                   (dx + dw - 4, dy + dh - 4), (dx + 4, dy + dh - 4),
                   (dx + SHADOW, dy + SHADOW), (dx + dw - SHADOW - 1, dy + dh - SHADOW - 1)]
+        frame = self.shot("dialog", lambda f: not self.dark_points(f, margin)
+                          and min(f.pixel(dx + dw // 2, dy + SHADOW + 8)) > 240)
         self.assert_not_dark(frame, margin, "the dialog's margin")
         # The card itself is white.
         self.assertGreater(min(frame.pixel(dx + dw // 2, dy + SHADOW + 8)), 240)
         d.key("Escape")
 
     def test_menu_corners(self):
-        self.assertTrue(self.nim.open_tray_menu(), "no tray menu")
-        panel = self.nim.panel_window()
-        menus = []
-        self.assertTrue(wait_until(lambda: menus.extend(
-            w for w in self.desktop.search("--all", "--pid", self.nim.proc.pid, "--onlyvisible",
-                                           "--class", "nimbrel") if w != panel) or menus))
-        time.sleep(0.5)
-        mx, my, mw, mh = self.desktop.geometry(menus[0])
-        frame = self.shot("menu")
+        menu = self.nim.open_tray_menu()
+        self.assertIsNotNone(menu, "no tray menu")
+        mx, my, mw, mh = self.desktop.geometry(menu)
         # The corners outside the menu's 10 px rounding.
         corners = [(mx + 1, my + 1), (mx + mw - 2, my + 1), (mx + 1, my + mh - 2),
                    (mx + mw - 2, my + mh - 2)]
+        frame = self.shot("menu", lambda f: not self.dark_points(f, corners))
         self.assert_not_dark(frame, corners, "the menu's corners")
         self.desktop.key("Escape")
 

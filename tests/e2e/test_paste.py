@@ -2,10 +2,9 @@
 
 import os
 import subprocess
-import time
 import unittest
 
-from harness import CARD_METRICS, Desktop, Nimbrel, wait_until
+from harness import CARD_METRICS, LIMIT, Desktop, Nimbrel, wait_until
 
 SHADOW = 16
 TOOLBAR_H = 52
@@ -61,9 +60,9 @@ class Paste(unittest.TestCase):
         else:
             # A second start hands the summon to the running copy.
             second = nim.start()
-            second.wait(10)
+            second.wait(LIMIT)
         self.assertTrue(nim.wait_panel(), "the panel did not show")
-        time.sleep(0.3)
+        nim.settle()
 
     def use(self, nim, index, shot=None):
         found = []
@@ -71,7 +70,7 @@ class Paste(unittest.TestCase):
                         "the panel has no geometry")
         panel = found[-1]
         self.desktop.move(*card_center(panel, index))
-        time.sleep(0.3)  # the overlay appears under the pointer
+        nim.settle()  # the overlay appears under the pointer
         if shot:
             path = self.desktop.screenshot(shot)
             self.assertTrue(os.path.getsize(path) > 1000)
@@ -92,9 +91,8 @@ class Paste(unittest.TestCase):
                     self.summon(nim, first=index == 0)
                     self.use(nim, index, shot="paste-cards-hover" if index == 0 else None)
                     self.assertTrue(nim.wait_panel(visible=False), "the panel did not hide")
-                    self.assertTrue(wait_until(lambda: self.toast_shown(nim), timeout=3),
-                                    "no toast")
-                    self.assertTrue(wait_until(lambda: self.target.text() == content, timeout=5),
+                    self.assertTrue(wait_until(lambda: self.toast_shown(nim)), "no toast")
+                    self.assertTrue(wait_until(lambda: self.target.text() == content),
                                     repr(self.target.text()))
                     counts = {p["id"]: p.get("use_count") for p in nim.data()["prompts"]}
                     self.assertEqual(counts[pid], 1)
@@ -107,11 +105,15 @@ class Paste(unittest.TestCase):
             self.desktop.xdotool("keydown", "shift")
             try:
                 self.use(nim, 0)
-                time.sleep(0.3)
+                self.assertTrue(nim.wait_panel(visible=False), "the panel did not hide")
+                nim.settle()
                 self.assertEqual(self.target.text(), "")
             finally:
+                # Released well within the half second the paste waits. Keys sent with Shift
+                # still down (Ctrl+Shift+V) would paste nothing into the target, so what
+                # arrives now shows the paste waited.
                 self.desktop.xdotool("keyup", "shift")
-            self.assertTrue(wait_until(lambda: self.target.text() == PROMPTS[0][2], timeout=3),
+            self.assertTrue(wait_until(lambda: self.target.text() == PROMPTS[0][2]),
                             repr(self.target.text()))
 
     def test_paste_gives_up_while_a_modifier_stays_held(self):
@@ -144,7 +146,7 @@ class Paste(unittest.TestCase):
         with Nimbrel(self.desktop, data=library(), start=False) as nim:
             self.summon(nim, first=True)
             self.use(nim, 0)
-            self.assertTrue(wait_until(lambda: self.target.text() == PROMPTS[0][2], timeout=5),
+            self.assertTrue(wait_until(lambda: self.target.text() == PROMPTS[0][2]),
                             repr(self.target.text()))
 
 

@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from harness import CARD_METRICS, Desktop, Nimbrel, wait_until
+from harness import CARD_METRICS, LIMIT, Desktop, Nimbrel, wait_until
 from screen import read_png
 
 SHADOW = 16
@@ -62,7 +62,7 @@ class Popups(unittest.TestCase):
         self.desktop.move(100, 400)
         self.nim = self.enterContext(Nimbrel(self.desktop, data=DATA))
         self.assertTrue(self.nim.wait_panel(), "the panel did not appear")
-        time.sleep(0.3)
+        self.nim.settle()
         x, y, _, _ = self.nim.panel_geometry()
         self.cx, self.cy = x + SHADOW, y + SHADOW  # the container's corner
 
@@ -98,14 +98,20 @@ class Popups(unittest.TestCase):
         return found[0][1] if found else None
 
     def wait_preview(self, shown=True):
-        return wait_until(lambda: (self.preview() is not None) == shown, timeout=3)
+        return wait_until(lambda: (self.preview() is not None) == shown)
+
+    def where_preview_ends(self):
+        # Right of the container, 6 px apart, its top at the container's top, as tall.
+        return self.cx + 580 + 6, self.cy, 400, 680
 
     def rest_on_preview(self, index):
         self.desktop.move(*self.card_center(index))
-        time.sleep(0.2)
+        self.nim.settle()  # the card's buttons are up
         self.desktop.move(*self.preview_button(index))
         self.assertTrue(self.wait_preview(), "the side panel did not appear")
-        time.sleep(0.5)  # the slide-in ends
+        # The slide-in ends where the side panel stays.
+        self.assertTrue(wait_until(lambda: self.preview() == self.where_preview_ends()),
+                        self.preview())
 
     def into_preview(self, dx, dy):
         x, y, _, _ = self.preview()
@@ -121,14 +127,9 @@ class Popups(unittest.TestCase):
     # --- the side panel ---
     def test_preview_beside_the_panel(self):
         d = self.desktop
-        d.move(*self.card_center(0))
-        time.sleep(0.2)
-        d.move(*self.preview_button(0))
-        self.assertTrue(self.wait_preview(), "the side panel did not appear")
-        time.sleep(0.5)
+        self.rest_on_preview(0)
         x, y, w, h = self.preview()
-        # Right of the container, 6 px apart, its top at the container's top, as tall.
-        self.assertEqual((x, y, w, h), (self.cx + 580 + 6, self.cy, 400, 680))
+        self.nim.settle()
         shot = d.screenshot("popups-preview")
         # The rendered prompt: dark text in the card's view under the top row.
         text = self.dark_pixels(shot, (x + 30, y + 60, 340, 200))
@@ -146,30 +147,33 @@ class Popups(unittest.TestCase):
         x, y, w, h = self.preview()
         # "编辑" at the top row's right end.
         self.into_preview(w - PREVIEW_MARGIN - 12 - 30, PREVIEW_MARGIN + 6 + 14)
+        self.nim.settle()
         d.xdotool("click", 1)
-        time.sleep(0.5)
+        self.nim.settle()
         # The editor fills the card below the top row; select all and type a new text.
         d.click(x + w // 2, y + h // 2)
-        time.sleep(0.2)
+        self.nim.settle()
         d.key("ctrl+a")
         d.type("  Fixed typo: hello world  ")
-        time.sleep(0.3)
         d.screenshot("popups-preview-editing")
-        # Leaving and coming back while editing never hides it.
+        # Leaving and coming back while editing never hides it (it would, 400 ms after).
         d.move(5, 5)
+        self.nim.settle()
         time.sleep(0.8)
+        self.nim.settle()
         self.assertIsNotNone(self.preview(), "the side panel hid while editing")
         self.assertTrue(self.nim.panel_visible(), "the panel hid while editing")
         # "保存" at the bottom right.
         self.into_preview(w - PREVIEW_MARGIN - 12 - 40, h - PREVIEW_MARGIN - 12 - 17)
+        self.nim.settle()
         d.xdotool("click", 1)
         self.assertTrue(wait_until(
-            lambda: self.nim.data()["prompts"][0]["content"] == "Fixed typo: hello world",
-            timeout=5), repr(self.nim.data()["prompts"][0]))
+            lambda: self.nim.data()["prompts"][0]["content"] == "Fixed typo: hello world"),
+            repr(self.nim.data()["prompts"][0]))
         saved = self.nim.data()["prompts"][0]
         self.assertEqual(saved["name"], "周报")
         self.assertEqual(saved["use_count"], 0)
-        time.sleep(0.3)
+        self.nim.settle()
         d.screenshot("popups-preview-saved")
         self.assertIsNotNone(self.preview(), "the side panel closed after saving")
         self.assertTrue(self.nim.panel_visible(), "the panel hid after saving")
@@ -225,18 +229,19 @@ class Popups(unittest.TestCase):
         self.nim.proc  # the running copy
         target.focus()
         second = self.nim.start()
-        second.wait(10)
+        second.wait(LIMIT)
         self.assertTrue(self.nim.wait_panel(), "the panel did not come back")
-        time.sleep(0.3)
+        self.nim.settle()
         x, y, _, _ = self.nim.panel_geometry()
         self.cx, self.cy = x + SHADOW, y + SHADOW
         self.rest_on_preview(1)
         # "复制" at the top row's left end.
         self.into_preview(PREVIEW_MARGIN + 12 + 26, PREVIEW_MARGIN + 6 + 14)
+        self.nim.settle()
         d.xdotool("click", 1)
         self.assertTrue(self.nim.wait_panel(visible=False), "the panel did not hide")
         self.assertTrue(self.wait_preview(shown=False), "the side panel stayed")
-        self.assertTrue(wait_until(lambda: target.text() == "hello from nimbrel", timeout=5),
+        self.assertTrue(wait_until(lambda: target.text() == "hello from nimbrel"),
                         repr(target.text()))
         self.assertEqual(self.nim.data()["prompts"][1]["use_count"], 1)
 
@@ -253,8 +258,8 @@ class Popups(unittest.TestCase):
                      if abs(g[0] - (gx - 18)) <= 2 and abs(g[1] - (gy + 18 + 4)) <= 2]
             return found[0] if found else None
 
-        self.assertTrue(wait_until(card, timeout=3), "no link card: %r" % self.popup_windows())
-        time.sleep(0.3)
+        self.assertTrue(wait_until(card), "no link card: %r" % self.popup_windows())
+        self.nim.settle()
         x, y, w, h = card()
         self.assertGreater(h, 3 * 30)
         d.screenshot("popups-links")
@@ -262,13 +267,13 @@ class Popups(unittest.TestCase):
         # Down into the card and onto the second row: its address goes to the browser as is.
         d.move(x + 40, y + 20)
         d.move(x + 40, y + 6 + 6 + 38 + 2 + 19)
-        time.sleep(0.2)
+        self.nim.settle()
         d.xdotool("click", 1)
-        self.assertTrue(wait_until(lambda: os.path.exists(self.browsed), timeout=5),
+        self.assertTrue(wait_until(lambda: os.path.exists(self.browsed)),
                         "the browser was not started")
         with open(self.browsed) as f:
             self.assertEqual(f.read(), "https://second.example/path?q=a%20b\n")
-        self.assertTrue(wait_until(lambda: card() is None, timeout=2), "the link card stayed")
+        self.assertTrue(wait_until(lambda: card() is None), "the link card stayed")
         self.assertEqual(self.nim.error_log(), "")
 
     def test_links_by_the_browser_convention_without_xdg_open(self):

@@ -45,9 +45,9 @@ class Settings(unittest.TestCase):
                 return True
             return False
 
-        self.assertTrue(wait_until(dialog_active, timeout=5), "the gear opened no dialog")
-        time.sleep(0.4)  # let it lay out and paint
+        self.assertTrue(wait_until(dialog_active), "the gear opened no dialog")
         dialog = found[-1]
+        self.desktop.settle(dialog)  # laid out and painted
         dx, dy, dw, dh = self.desktop.geometry(dialog)
         self.assertEqual(dw, DIALOG_W)
         self.assertEqual(dh, min(720, self.desktop.height * 8 // 10))
@@ -60,18 +60,18 @@ class Settings(unittest.TestCase):
 
     def nav(self, page):
         self.desktop.click(*self.at(55, 107 + 38 * PAGES.index(page)))
-        time.sleep(0.3)
+        self.nim.settle()
 
     def save(self):
         self.desktop.click(*self.at(497, 49))
-        self.assertTrue(wait_until(lambda: not self.desktop.is_viewable(self.dialog), timeout=5),
+        self.assertTrue(wait_until(lambda: not self.desktop.is_viewable(self.dialog)),
                         "the settings stayed open")
 
     def settings(self):
         return (self.nim.data() or {}).get("settings", {})
 
     def wait_settings(self, predicate, what):
-        self.assertTrue(wait_until(lambda: predicate(self.settings()), timeout=5),
+        self.assertTrue(wait_until(lambda: predicate(self.settings())),
                         "%s: %r" % (what, self.settings()))
 
     def other_dialog(self):
@@ -85,8 +85,8 @@ class Settings(unittest.TestCase):
                 return True
             return False
 
-        self.assertTrue(wait_until(other, timeout=5), "no dialog opened over the settings")
-        time.sleep(0.3)
+        self.assertTrue(wait_until(other), "no dialog opened over the settings")
+        self.desktop.settle(found[-1])
         return found[-1]
 
     # --- the flows ---
@@ -101,7 +101,7 @@ class Settings(unittest.TestCase):
         d.click(*self.at(346, 150))  # "大"
         self.nav("behavior")
         d.click(*self.at(266, 317))  # "点击"
-        time.sleep(0.2)
+        self.nim.settle()
         d.screenshot("settings-choices-made")
         self.save()
         self.wait_settings(lambda s: s.get("zoom") == 1.3 and s.get("cat_click_mode") is True,
@@ -112,7 +112,7 @@ class Settings(unittest.TestCase):
         self.assertEqual(s["font_size"], "default")
         self.assertIs(s["snap_enabled"], True)
         self.assertNotIn("custom_hotkey_combo", s)
-        self.assertTrue(wait_until(lambda: self.nim.panel_geometry() != before, timeout=5),
+        self.assertTrue(wait_until(lambda: self.nim.panel_geometry() != before),
                         "the panel kept its size")
         self.assertTrue(self.nim.panel_visible(), "the panel hid behind the settings")
         _, _, w, h = self.nim.panel_geometry()
@@ -124,8 +124,9 @@ class Settings(unittest.TestCase):
         d = self.desktop
         self.open_settings()
         self.nav("behavior")
+        before = self.nim.visible_windows()
         d.click(*self.at(357, 184))  # the hotkey box
-        time.sleep(0.4)
+        self.assertIsNotNone(self.nim.new_window(before), "the hotkey box did not open")
         d.xdotool("key", "End")
         d.xdotool("key", "Return")
         capture = self.other_dialog()
@@ -140,9 +141,9 @@ class Settings(unittest.TestCase):
         # Held down together, as a person presses a chord.
         d.xdotool("keydown", "Control_L", "keydown", "Alt_L", "key", "k", "keyup", "Alt_L",
                   "keyup", "Control_L")
-        self.assertTrue(wait_until(lambda: not d.is_viewable(capture), timeout=3),
+        self.assertTrue(wait_until(lambda: not d.is_viewable(capture)),
                         "the capture did not close by itself")
-        time.sleep(0.2)
+        self.nim.settle()
         d.screenshot("settings-key-captured")
         self.save()
         self.wait_settings(lambda s: s.get("hotkey") == "custom", "the custom hotkey was not saved")
@@ -154,7 +155,10 @@ class Settings(unittest.TestCase):
         d.xdotool("key", "ctrl+alt+k")
         self.assertTrue(self.nim.wait_panel(False), "the captured chord did not hide the panel")
         d.xdotool("key", "--delay", "80", "Alt_L", "Alt_L")
+        # Nothing to wait for: give a wrong toggle time to show.
+        self.nim.settle()
         time.sleep(0.8)
+        self.nim.settle()
         self.assertFalse(self.nim.panel_visible(), "a double Alt still toggles")
         d.xdotool("key", "ctrl+alt+k")
         self.assertTrue(self.nim.wait_panel(True), "the captured chord did not show the panel")
@@ -190,18 +194,17 @@ class Settings(unittest.TestCase):
         d.move(*self.at(357, 300))
         for _ in range(15):
             d.xdotool("click", 5)
-        time.sleep(0.3)
+        self.nim.settle()
         # Scrolled to the end: "+ 添加网站" sits above the page's bottom margin.
         d.click(*self.at(357, self.dh - SHADOW - 24 - 19))
         add = self.other_dialog()
         d.type("Example AI")
         d.key("Tab")
         d.type("ai.example/chat")
-        time.sleep(0.2)
         d.screenshot("settings-add-link")
         d.key("Return")
-        self.assertTrue(wait_until(lambda: not d.is_viewable(add), timeout=3), "the link was not added")
-        time.sleep(0.3)
+        self.assertTrue(wait_until(lambda: not d.is_viewable(add)), "the link was not added")
+        self.nim.settle()
         d.screenshot("settings-link-added")
         self.assertNotIn("ai_links", self.settings())  # not before the settings are saved
         self.save()
@@ -215,7 +218,7 @@ class Settings(unittest.TestCase):
         self.open_settings()
         self.nav("data")
         d.click(*self.at(343, 152))  # "导出提示词"
-        self.assertTrue(wait_until(lambda: not d.is_viewable(self.dialog), timeout=5),
+        self.assertTrue(wait_until(lambda: not d.is_viewable(self.dialog)),
                         "the settings did not close for the export")
         # The choices were applied before the export: the defaults are in the file.
         self.wait_settings(lambda s: s.get("hotkey") == "double_alt", "the settings were not applied")
@@ -228,14 +231,14 @@ class Settings(unittest.TestCase):
                 return True
             return False
 
-        self.assertTrue(wait_until(file_dialog, timeout=5), "no file dialog after the settings")
-        time.sleep(0.5)
+        self.assertTrue(wait_until(file_dialog), "no file dialog after the settings")
+        d.settle(found[-1])
         d.screenshot("settings-export-file-dialog")
         target = os.path.join(self.nim.dir, "backup.md")
         d.xdotool("key", "ctrl+a")
         d.type(target)
         d.key("Return")
-        self.assertTrue(wait_until(lambda: os.path.exists(target), timeout=5), "no backup written")
+        self.assertTrue(wait_until(lambda: os.path.exists(target)), "no backup written")
         with open(target, encoding="utf-8") as f:
             self.assertIn("代码审查", f.read())
         self.assertTrue(self.nim.panel_visible(), "the panel hid during the export")

@@ -6,9 +6,11 @@ import subprocess
 import time
 import unittest
 
-from harness import Desktop, Nimbrel, wait_until
+from harness import LIMIT, Desktop, Nimbrel, wait_until
 
 W, H, SHADOW = 580, 680, 16
+# Past Qt's double-click interval (400 ms).
+DOUBLE_CLICK_S = 0.8
 SCREEN_W, SCREEN_H = 1280, 800
 
 
@@ -38,7 +40,7 @@ class Shell(unittest.TestCase):
         nim = Nimbrel(self.desktop, **kwargs)
         self.addCleanup(nim.close)
         nim.__enter__()
-        self.assertTrue(nim.wait_panel(timeout=10), "the panel did not appear")
+        self.assertTrue(nim.wait_panel(), "the panel did not appear")
         self.assertTrue(wait_until(lambda: nim.tray_icon() is not None), "no tray icon")
         return nim
 
@@ -51,7 +53,7 @@ class Shell(unittest.TestCase):
                         nim.panel_geometry())
         # The panel has the activation, so keys reach it.
         self.assertTrue(wait_until(lambda: self.desktop.active_window() == nim.panel_window()))
-        time.sleep(0.3)
+        nim.settle()
         self.desktop.screenshot("shell-panel")
         self.assertTrue(os.path.exists(os.path.join(nim.dir, "error.log")))
         self.assertIsNone(nim.data_bytes())
@@ -111,8 +113,9 @@ class Shell(unittest.TestCase):
         x, y, w, h = nim.tray_icon()
         self.desktop.click(x + w // 2, y + h // 2)
         self.assertTrue(nim.wait_panel(visible=False))
-        # Two clicks within the double-click time make a double click, which does nothing.
-        time.sleep(0.8)
+        # Two clicks within the double-click time make a double click, which does nothing: the
+        # second click comes after it (X time stamps count, not when the program reads them).
+        time.sleep(DOUBLE_CLICK_S)
         self.desktop.click(x + w // 2, y + h // 2)
         self.assertTrue(nim.wait_panel(visible=True))
         # The panel opens at the pointer, which is on the tray icon now.
@@ -121,9 +124,9 @@ class Shell(unittest.TestCase):
         self.assertTrue(nim.wait_panel(visible=False))
         # "显示窗口", the menu's first entry.
         self.assertTrue(nim.open_tray_menu())
-        time.sleep(0.3)
         self.desktop.screenshot("shell-tray-menu")
         self.desktop.xdotool("key", "Down")
+        nim.settle()
         self.desktop.xdotool("key", "Return")
         self.assertTrue(nim.wait_panel(visible=True))
         self.assert_clean_log(nim)
@@ -133,7 +136,7 @@ class Shell(unittest.TestCase):
         self.desktop.key("Escape")
         self.assertTrue(nim.wait_panel(visible=False))
         nim.quit()
-        self.assertEqual(nim.wait_exit(10), 0)
+        self.assertEqual(nim.wait_exit(), 0)
         self.assertTrue(wait_until(lambda: nim.tray_icon() is None))
         self.assert_clean_log(nim)
 
@@ -144,12 +147,12 @@ class Shell(unittest.TestCase):
         self.assertTrue(nim.wait_panel(visible=False))
         self.desktop.move(200, 300)
         second = nim.start()
-        self.assertEqual(second.wait(10), 0)
+        self.assertEqual(second.wait(LIMIT), 0)
         self.assertTrue(nim.wait_panel(visible=True))
         self.assertEqual(nim.panel_geometry(), expected_window(200, 300))
         # Asked again while shown, the first copy keeps its panel up.
-        self.assertEqual(nim.start().wait(10), 0)
-        time.sleep(0.3)
+        self.assertEqual(nim.start().wait(LIMIT), 0)
+        nim.settle()
         self.assertTrue(nim.panel_visible())
         self.assertEqual(nim.data_bytes(), before)
         self.assertEqual(len(self.desktop.windows_named("Nimbrel")), 1)
