@@ -37,12 +37,15 @@ enum Token : char32_t {
     TOKEN_END
 };
 
+const char CODE_OPEN_TEXT[] =
+    "<code style=\"background:#F0F0F0; padding:1px 5px; border-radius:3px; font-size:13px; "
+    "font-family:Consolas,monospace;\">";
+
 const char* const TOKEN_TEXT[] = {
     "&amp;",
     "&lt;",
     "&gt;",
-    "<code style=\"background:#F0F0F0; padding:1px 5px; border-radius:3px; font-size:13px; "
-    "font-family:Consolas,monospace;\">",
+    CODE_OPEN_TEXT,
     "</code>",
     "<b>",
     "</b>",
