@@ -40,9 +40,12 @@ Rect DockController::screen() const
 
 void DockController::later(int ms, void (DockController::*op)())
 {
+    // A check belongs to the showing it was booked in: after the panel came back (or docked
+    // anew), one from before would judge a panel that may still be sliding in.
     QPointer<DockController> self(this);
-    _scheduler.after(ms, [self, op] {
-        if (self)
+    const unsigned showing = _showing;
+    _scheduler.after(ms, [self, op, showing] {
+        if (self && self->_showing == showing)
             (self.data()->*op)();
     });
 }
@@ -67,6 +70,7 @@ void DockController::check_edge_snap(bool snap_enabled)
 
 void DockController::dock_to(const QString& edge)
 {
+    ++_showing;
     const Monitors monitors = _monitors();
     const Monitor* monitor = monitor_at(monitors, _pointer());
     _monitor = monitor ? monitor->name : std::string();
@@ -112,6 +116,7 @@ void DockController::slide_show()
 {
     if (!_docked || !_dock_hidden)
         return;
+    ++_showing;
     _dock_hidden = false;
     _awaiting_pointer = false;
     hide_strip();

@@ -23,7 +23,7 @@ class RepeatingTimer;
 //
 // States: Free (not docked), Docked (flush with its edge, shown) and Away (slid off and
 // unmapped, a strip marks it). Single-shot checks scheduled here are never cancelled; each
-// looks at the state again when it fires.
+// looks at the state again when it fires, and is dropped once the panel has come back since.
 class DockController : public QObject {
     Q_OBJECT
 public:
@@ -93,6 +93,7 @@ private:
     bool _dock_hidden = false;
     // Summoned back and the pointer not over the window yet: the leave rule waits.
     bool _awaiting_pointer = false;
+    unsigned _showing = 0;  // counts the dockings and the comings back: see later()
     // Made at first need and kept.
     std::unique_ptr<RepeatingTimer> _dock_monitor;
     std::unique_ptr<DockStrip> _dock_strip;

@@ -304,6 +304,28 @@ private Q_SLOTS:
         QApplication::setActiveWindow(nullptr);
     }
 
+    void leave_checks_from_before_it_went_away_spare_the_panel_brought_back()
+    {
+        Fixture f;
+        f.pointer = {300, 500};
+        f.dock.dock_to(QStringLiteral("left"));
+        f.run_to(1500);  // away for the first time; the edge is watched from now on
+        f.settle();
+        f.dock.slide_show();
+        f.pointer = {960, 540};  // beside the panel: every poll books a leave check
+        f.run_to(2580);  // the first of them sends it away; those booked later are still due
+        QVERIFY(f.away());
+        f.run_to(2980);
+        QCOMPARE(f.pos(), QPoint(-606, 200));
+        // Brought back with the pointer where it is going, over its right part: the checks of
+        // the time before would find the pointer outside the panel still sliding in.
+        f.pointer = {560, 500};
+        f.dock.slide_show();
+        f.run_for(1000);
+        QVERIFY(!f.away());
+        QCOMPARE(f.pos(), QPoint(-16, 200));
+    }
+
     void undock_from_away_leaves_the_window_and_stops_watching()
     {
         Fixture f;
