@@ -676,6 +676,7 @@ class Nimbrel:
         for name, content in (files or {}).items():
             self.write_file(name, content)
         self.proc = None
+        self._panel = None  # (pid, window) once found
         self._start = start
 
     def write_file(self, name, content):
@@ -725,8 +726,14 @@ class Nimbrel:
         """X id of the panel window of the first copy, or None."""
         if self.proc is None:
             return None
-        ids = self.desktop.windows_named(PANEL_TITLE, pid=self.proc.pid)
-        return ids[0] if ids else None
+        # The panel lives as long as its program: once found, it is kept (a search can come
+        # back empty when another window goes away while xdotool looks at it).
+        if self._panel is None or self._panel[0] != self.proc.pid:
+            ids = self.desktop.windows_named(PANEL_TITLE, pid=self.proc.pid)
+            if not ids:
+                return None
+            self._panel = (self.proc.pid, ids[0])
+        return self._panel[1]
 
     def settle(self):
         """Waits until the first copy has handled all that was done to it so far (see
