@@ -314,7 +314,7 @@ class Desktop:
                 f.write(_TINT2_CONFIG)
             self._procs.append(_spawn(["tint2", "-c", config], env=env,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            if not wait_until(lambda: self.search("--class", "^tint2$"), timeout=10):
+            if not wait_until(lambda: self.search("--class", "^tint2$")):
                 raise RuntimeError("tint2 did not start")
         # Park the pointer somewhere neutral.
         self.xdotool("mousemove", "640", "400")
@@ -385,7 +385,7 @@ class Desktop:
         self.run(args)
         self.monitors = list(monitors)
         expected = sorted("%d/%d" % (x, y) for w, h, x, y in monitors)
-        if not wait_until(lambda: self.monitor_positions() == expected, timeout=10):
+        if not wait_until(lambda: self.monitor_positions() == expected):
             raise RuntimeError("xrandr did not lay out the monitors: %s" % self.monitor_positions())
 
     def monitor_positions(self):

@@ -130,15 +130,14 @@ class Dock(DockDesktop, unittest.TestCase):
         # Summoned with the pointer away from it, it stays until the pointer has been over it
         # and left again.
         self.desktop.move(900, 400)
-        self.assertTrue(nim.wait_panel(visible=False, timeout=3), nim.panel_geometry())
+        self.assertTrue(nim.wait_panel(visible=False), nim.panel_geometry())
         self.desktop.xdotool("key", "--delay", "80", "Alt_L", "Alt_L")
-        self.assertTrue(wait_until(lambda: nim.panel_visible() and self.window_x(nim) == -SHADOW,
-                                   timeout=3), nim.panel_geometry())
+        self.assertTrue(wait_until(lambda: nim.panel_visible() and self.window_x(nim) == -SHADOW), nim.panel_geometry())
         self.assertFalse(nim.wait_panel(visible=False, timeout=2), "it slid away at once")
         self.desktop.move(300, docked_y + 300)
         self.assertFalse(nim.wait_panel(visible=False, timeout=0.5), "it slid away under the pointer")
         self.desktop.move(900, 400)
-        self.assertTrue(nim.wait_panel(visible=False, timeout=3), nim.panel_geometry())
+        self.assertTrue(nim.wait_panel(visible=False), nim.panel_geometry())
         self.assertEqual(nim.error_log(), "")
 
     def test_too_small_a_resize_changes_nothing(self):

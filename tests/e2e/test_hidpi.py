@@ -3,7 +3,6 @@ QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS), the panel, the side panel and the 
 drawn at that scale and lie wholly on the screen, summoned in its corner."""
 
 import subprocess
-import time
 import unittest
 
 from harness import CARD_METRICS, Desktop, Nimbrel, wait_until
@@ -45,7 +44,7 @@ class HighDensity(unittest.TestCase):
             # In the bottom-right corner, where the placement has to clamp.
             desktop.move(screen_w - 20, screen_h - 20)
             with Nimbrel(desktop, data=library()) as nim:
-                self.assertTrue(nim.wait_panel(timeout=10), "the panel did not show")
+                self.assertTrue(nim.wait_panel(), "the panel did not show")
                 found = []
                 self.assertTrue(wait_until(lambda: found.append(nim.panel_geometry()) or found[-1]))
                 x, y, w, h = found[-1]
@@ -63,16 +62,19 @@ class HighDensity(unittest.TestCase):
                 cx = (left + right) // 2
                 before = set(desktop.search("--onlyvisible", "--pid", nim.proc.pid))
                 desktop.move(cx, cy)
-                time.sleep(0.3)
+                nim.settle()  # the card's buttons are up
                 desktop.move(cx + px(96), cy)
                 shown = []
                 self.assertTrue(wait_until(lambda: shown.extend(
                     set(desktop.search("--onlyvisible", "--pid", nim.proc.pid)) - before)
-                    or shown, timeout=5), "no side panel")
+                    or shown), "no side panel")
                 preview = shown[0]
-                self.assertTrue(wait_until(lambda: on_screen(desktop.geometry(preview)), timeout=3),
+                self.assertTrue(wait_until(lambda: on_screen(desktop.geometry(preview))),
                                 desktop.geometry(preview))
-                time.sleep(0.4)  # its slide ends
+                # For the picture: once two looks agree, its slide has ended.
+                seen = []
+                wait_until(lambda: seen.append(desktop.geometry(preview))
+                           or len(seen) > 1 and seen[-1] == seen[-2])
                 desktop.screenshot("hidpi-%s" % name)
 
                 # The settings dialog, from the gear.
@@ -82,7 +84,7 @@ class HighDensity(unittest.TestCase):
                 shown = []
                 self.assertTrue(wait_until(lambda: shown.extend(
                     set(desktop.search("--onlyvisible", "--pid", nim.proc.pid)) - before)
-                    or shown, timeout=5), "no settings dialog")
+                    or shown), "no settings dialog")
                 dialog = desktop.geometry(shown[0])
                 self.assertEqual(dialog[2], px(620))
                 self.assertTrue(on_screen(dialog), dialog)

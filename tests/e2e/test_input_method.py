@@ -2,7 +2,6 @@
 first letter already goes to the method, so "zhongwen" and a space search for "中文"."""
 
 import shutil
-import time
 import unittest
 
 from harness import Desktop, Nimbrel, wait_until
@@ -36,7 +35,7 @@ class InputMethod:
 
     def test_pinyin_typed_into_the_closed_search(self):
         with Nimbrel(self.desktop, data=library()) as nim:
-            self.assertTrue(nim.wait_panel(timeout=10), "the panel did not show")
+            self.assertTrue(nim.wait_panel(), "the panel did not show")
             self.desktop.key("Escape")
             self.assertTrue(nim.wait_panel(visible=False))
             # Summoned over the application the result goes to, as every day.
@@ -46,13 +45,12 @@ class InputMethod:
                             "the panel did not take the keyboard")
             self.desktop.xdotool("type", "--delay", "60", "zhongwen")
             self.desktop.xdotool("key", "space")
-            time.sleep(0.3)
+            nim.settle()
             self.desktop.screenshot("input-method-%s" % self.method)
             # Enter uses the first card of the search: "中文说明" alone when the search holds
             # "中文"; nothing when the first letter went in raw ("z红问" finds nothing).
             self.desktop.key("Return")
-            self.assertTrue(wait_until(lambda: self.target.text() == "found through 中文",
-                                       timeout=5), repr(self.target.text()))
+            self.assertTrue(wait_until(lambda: self.target.text() == "found through 中文"), repr(self.target.text()))
             self.assertEqual(nim.error_log(), "")
 
 

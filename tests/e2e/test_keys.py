@@ -102,18 +102,16 @@ class Keyboard(unittest.TestCase):
             self.summon_over(nim, target.focus)
             self.desktop.type("rev")
             self.desktop.key("Return")
-            self.assertTrue(wait_until(lambda: target.text() == PROMPTS[0][2], timeout=5),
+            self.assertTrue(wait_until(lambda: target.text() == PROMPTS[0][2]),
                             repr(target.text()))
             # Summoned again, the kept "rev" stands selected: "wri" replaces it.
             nim.start().wait(10)
             self.assertTrue(nim.wait_panel())
-            self.assertTrue(wait_until(lambda: self.desktop.active_window() == nim.panel_window(),
-                                       timeout=3), "the panel is not the active window")
+            self.assertTrue(wait_until(lambda: self.desktop.active_window() == nim.panel_window()), "the panel is not the active window")
             self.desktop.type("wri")
             self.desktop.screenshot("keys-kept-search-replaced")
             self.desktop.key("Return")
-            self.assertTrue(wait_until(lambda: target.text() == PROMPTS[0][2] + PROMPTS[1][2],
-                                       timeout=5), repr(target.text()))
+            self.assertTrue(wait_until(lambda: target.text() == PROMPTS[0][2] + PROMPTS[1][2]), repr(target.text()))
             counts = {p["id"]: p["use_count"] for p in nim.data()["prompts"]}
             self.assertEqual(counts, {"p-review": 1, "p-write": 1, "p-reverse": 0, "p-lines": 0})
 

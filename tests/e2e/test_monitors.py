@@ -52,7 +52,7 @@ class Monitors(unittest.TestCase):
         self.desktop.move(100, 100)
         self.nim = Nimbrel(self.desktop, data=library()).__enter__()
         self.addCleanup(self.nim.close)
-        self.assertTrue(self.nim.wait_panel(timeout=10), "the panel did not show")
+        self.assertTrue(self.nim.wait_panel(), "the panel did not show")
         self.desktop.key("Escape")
         self.assertTrue(self.nim.wait_panel(visible=False))
 
@@ -68,7 +68,7 @@ class Monitors(unittest.TestCase):
         found = []
         wait_until(lambda: found.extend(
             set(self.desktop.search("--onlyvisible", "--pid", self.nim.proc.pid)) - before)
-            or found, timeout=5)
+            or found)
         return found[0] if found else None
 
     def test_opens_on_the_monitor_under_the_pointer(self):
@@ -99,11 +99,11 @@ class Monitors(unittest.TestCase):
         cy = y + SHADOW + TOOLBAR_H + CARD_METRICS["LIST_MARGIN"] + CARD_METRICS["CARD_HEIGHT"] // 2
         before = set(self.desktop.search("--onlyvisible", "--pid", self.nim.proc.pid))
         self.desktop.move(cx, cy)
-        time.sleep(0.3)
+        self.nim.settle()  # the card's buttons are up
         self.desktop.move(cx + 96, cy)  # "预览"
         preview = self.new_window(before)
         self.assertIsNotNone(preview, "no side panel")
-        self.assertTrue(wait_until(lambda: inside(self.desktop.geometry(preview), A), timeout=3),
+        self.assertTrue(wait_until(lambda: inside(self.desktop.geometry(preview), A)),
                         self.desktop.geometry(preview))
         self.desktop.screenshot("monitors-side-panel")
         self.desktop.move(x + w - SHADOW - 8 - 18 - 160, y + SHADOW + TOOLBAR_H // 2)  # the globe
@@ -128,18 +128,17 @@ class Monitors(unittest.TestCase):
         # By B's right edge: docked flush with it, then away with the strip on B's edge.
         top = self.drag_panel(self.nim.panel_geometry(), 2559 - WIN_W - 10)
         flush = 2559 - WIN_W + SHADOW
-        self.assertTrue(wait_until(lambda: self.nim.panel_geometry()[:2] == (flush, top),
-                                   timeout=1.4), self.nim.panel_geometry())
+        self.assertTrue(wait_until(lambda: self.nim.panel_geometry()[:2] == (flush, top)), self.nim.panel_geometry())
         self.desktop.move(1800, 900)
-        self.assertTrue(self.nim.wait_panel(visible=False, timeout=4), "it did not slide away")
+        self.assertTrue(self.nim.wait_panel(visible=False), "it did not slide away")
         self.desktop.screenshot("monitors-docked-away")
         # The pointer at B's right edge brings it back.
         self.desktop.move(2558, 900)
         self.assertTrue(wait_until(lambda: self.nim.panel_visible() and
-                                   self.nim.panel_geometry()[0] == flush, timeout=3),
+                                   self.nim.panel_geometry()[0] == flush),
                         self.nim.panel_geometry())
         self.desktop.move(1800, 900)
-        self.assertTrue(self.nim.wait_panel(visible=False, timeout=4), "it did not slide away")
+        self.assertTrue(self.nim.wait_panel(visible=False), "it did not slide away")
 
         # B grows wider: the panel keeps to its edge, and comes back there.
         wider = (1920, 1080, 1280, 0)
@@ -147,19 +146,22 @@ class Monitors(unittest.TestCase):
         self.desktop.move(3198, 900)
         flush = 3199 - WIN_W + SHADOW
         self.assertTrue(wait_until(lambda: self.nim.panel_visible() and
-                                   self.nim.panel_geometry()[0] == flush, timeout=5),
+                                   self.nim.panel_geometry()[0] == flush),
                         self.nim.panel_geometry())
         self.desktop.move(2000, 900)
-        self.assertTrue(self.nim.wait_panel(visible=False, timeout=4), "it did not slide away")
+        self.assertTrue(self.nim.wait_panel(visible=False), "it did not slide away")
 
         # B unplugged while the panel is away behind its edge: back, undocked, on A.
         self.desktop.set_monitors([A])
         self.assertTrue(wait_until(lambda: self.nim.panel_visible() and
-                                   inside(self.nim.panel_geometry(), A), timeout=5),
+                                   inside(self.nim.panel_geometry(), A)),
                         self.nim.panel_geometry())
         self.desktop.screenshot("monitors-unplugged")
         self.desktop.move(600, 400)
-        time.sleep(2.0)  # longer than a docked panel would stay
+        # Nothing to wait for: longer than a docked panel would stay, once it saw the pointer go.
+        self.nim.settle()
+        time.sleep(2.0)
+        self.nim.settle()
         self.assertTrue(self.nim.panel_visible(), "it slid away again")
         self.assertEqual(self.nim.error_log(), "")
 

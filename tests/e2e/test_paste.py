@@ -125,19 +125,17 @@ class Paste(unittest.TestCase):
             try:
                 self.use(nim, 0)
                 self.assertTrue(wait_until(lambda: self.desktop.windows_named("已复制",
-                                                                              pid=nim.proc.pid),
-                                           timeout=6), "no toast \"已复制\"")
+                                                                              pid=nim.proc.pid)), "no toast \"已复制\"")
                 self.assertEqual(self.desktop.windows_named("已粘贴", pid=nim.proc.pid), [])
             finally:
                 self.desktop.xdotool("keyup", "ctrl")
             # Whatever arrives in the target from now on comes after this mark.
             self.desktop.type("mark")
-            self.assertTrue(wait_until(lambda: self.target.text() == "mark", timeout=5),
+            self.assertTrue(wait_until(lambda: self.target.text() == "mark"),
                             repr(self.target.text()))
             # The text is on the clipboard all the same.
             self.desktop.key("ctrl+v")
-            self.assertTrue(wait_until(lambda: self.target.text() == "mark" + PROMPTS[0][2],
-                                       timeout=5), repr(self.target.text()))
+            self.assertTrue(wait_until(lambda: self.target.text() == "mark" + PROMPTS[0][2]), repr(self.target.text()))
 
     def test_layout_without_latin_v(self):
         # A Russian-only layout has no key for "v"; the paste still has to arrive.

@@ -195,12 +195,11 @@ class Popups(unittest.TestCase):
         d.xdotool("click", 1)
         # "保存", black, at the bottom right: edit mode.
         save = (x + w - PREVIEW_MARGIN - 12 - 70, y + h - PREVIEW_MARGIN - 12 - 30, 60, 26)
-        self.assertTrue(wait_until(lambda: self.dark_pixels(d.screenshot("popups-editing"), save) > 50,
-                                   timeout=3), "no editor")
+        self.assertTrue(wait_until(lambda: self.dark_pixels(d.screenshot("popups-editing"), save) > 50), "no editor")
         d.click(x + w // 2, y + h // 2)  # into the editor
         d.key("ctrl+a")
         d.type("never saved")
-        self.assertTrue(wait_until(lambda: one_line_at(y + 70, "popups-edited-unsaved"), timeout=3),
+        self.assertTrue(wait_until(lambda: one_line_at(y + 70, "popups-edited-unsaved")),
                         "the editor did not take the text")
         # Back over the panel, onto the second card's "预览" (through the gap between the two).
         d.move(self.cx + 580 + 3, y + h // 2)
@@ -209,8 +208,7 @@ class Popups(unittest.TestCase):
 
         # The second prompt is one short line, in the view under the top row.
         self.assertTrue(wait_until(lambda: self.preview() is not None and self.preview()[0] == x and
-                                   one_line_at(y + 45, "popups-preview-another-while-editing"),
-                                   timeout=5),
+                                   one_line_at(y + 45, "popups-preview-another-while-editing")),
                         "the side panel did not come back with the second prompt")
         self.assertTrue(self.nim.panel_visible(), "the panel hid")
         # It stays: neither the panel nor the side panel goes while the pointer rests there.
@@ -318,24 +316,21 @@ class Popups(unittest.TestCase):
                 d.move(gx, gy)
                 rows = []
                 self.assertTrue(wait_until(lambda: rows.extend(
-                    g for _, g in self.popup_windows() if g[1] > gy and g[3] > 3 * 30) or rows,
-                    timeout=3), "no link card")
+                    g for _, g in self.popup_windows() if g[1] > gy and g[3] > 3 * 30) or rows), "no link card")
                 cx, cy, _, _ = rows[0]
                 d.move(cx + 40, cy + 20)
                 d.click(cx + 40, cy + 6 + 6 + 19)  # the first row
                 self.assertTrue(wait_until(lambda: not any(g[1] > gy and g[3] > 3 * 30
-                                                           for _, g in self.popup_windows()),
-                                           timeout=3), "the link card stayed")
+                                                           for _, g in self.popup_windows())), "the link card stayed")
                 if expected is None:
-                    self.assertTrue(wait_until(lambda: "Cannot open the link" in nim.error_log(),
-                                               timeout=5), nim.error_log())
+                    self.assertTrue(wait_until(lambda: "Cannot open the link" in nim.error_log()), nim.error_log())
                     self.assertIn("[ERROR] Cannot open the link 'https://first.example/'",
                                   nim.error_log())
                     self.assertFalse(os.path.exists(noted))
                     self.assertTrue(nim.panel_visible())
                 else:
                     self.assertTrue(wait_until(lambda: os.path.exists(noted) and
-                                               open(noted).read() == expected, timeout=5),
+                                               open(noted).read() == expected),
                                     open(noted).read() if os.path.exists(noted) else "nothing started")
                     self.assertEqual(nim.error_log(), "")
                 nim.close()

@@ -174,17 +174,16 @@ class Settings(unittest.TestCase):
             d.click(*self.at(357, 184))
             found = []
             self.assertTrue(wait_until(lambda: found.extend(
-                set(d.search("--onlyvisible", "--pid", self.nim.proc.pid)) - before) or found,
-                timeout=3), "the list did not open")
+                set(d.search("--onlyvisible", "--pid", self.nim.proc.pid)) - before) or found), "the list did not open")
             x, y, w, h = d.geometry(found[0])
             # Below the box, its left edge at the box's (within the list's frame).
             self.assertTrue(abs(x - (self.dx + box_left)) <= 4 and 0 <= y - (self.dy + box_top) <= 60,
                             "attempt %d: the list at %r, the dialog at %r" %
                             (attempt + 1, (x, y, w, h), (self.dx, self.dy)))
             d.key("Escape")
-            self.assertTrue(wait_until(lambda: not d.is_viewable(found[0]), timeout=3))
+            self.assertTrue(wait_until(lambda: not d.is_viewable(found[0])))
             d.key("Escape")  # closes the dialog
-            self.assertTrue(wait_until(lambda: not d.is_viewable(dialog), timeout=3),
+            self.assertTrue(wait_until(lambda: not d.is_viewable(dialog)),
                             "the settings stayed open")
 
     def test_a_link_added_is_stored_when_saved(self):

@@ -1,7 +1,6 @@
 """On a desktop with a task bar, Nimbrel's own windows stay out of it: the panel and its popups
 ask to be left out of task bars and pagers, and the dialogs belong to the panel."""
 
-import time
 import unittest
 
 from harness import CARD_METRICS, Desktop, Nimbrel, wait_until
@@ -29,7 +28,7 @@ class TaskBar(unittest.TestCase):
         self.desktop.move(300, 400)
         self.nim = Nimbrel(self.desktop, data=library()).__enter__()
         self.addCleanup(self.nim.close)
-        self.assertTrue(self.nim.wait_panel(timeout=10), "the panel did not show")
+        self.assertTrue(self.nim.wait_panel(), "the panel did not show")
         self.panel = self.nim.panel_window()
         self.assertTrue(wait_until(lambda: self.desktop.active_window() == self.panel))
 
@@ -38,8 +37,7 @@ class TaskBar(unittest.TestCase):
 
     def new_window(self, before):
         found = []
-        self.assertTrue(wait_until(lambda: found.extend(self.shown_windows() - before) or found,
-                                   timeout=5), "no new window")
+        self.assertTrue(wait_until(lambda: found.extend(self.shown_windows() - before) or found), "no new window")
         return found[0]
 
     def assert_left_out(self, window, what):
@@ -70,7 +68,7 @@ class TaskBar(unittest.TestCase):
         before = self.shown_windows()
         cx, cy = self.card_center()
         self.desktop.move(cx, cy)
-        time.sleep(0.3)
+        self.nim.settle()  # the card's buttons are up
         self.desktop.move(cx + 96, cy)  # "预览"
         self.assert_left_out(self.new_window(before), "side panel")
 
@@ -95,7 +93,7 @@ class TaskBar(unittest.TestCase):
     def open_editor(self):
         cx, cy = self.card_center()
         self.desktop.move(cx, cy)
-        time.sleep(0.3)
+        self.nim.settle()
         self.desktop.click(cx, cy)  # "编辑", the middle button
 
 

@@ -36,7 +36,7 @@ class Templates(unittest.TestCase):
         self.nim = Nimbrel(self.desktop, data=library()).__enter__()
         self.addCleanup(self.nim.close)
         # Start-up summons the panel once; the double Alt puts it away for the test's own summon.
-        self.assertTrue(self.nim.wait_panel(timeout=10), "the panel did not show at start")
+        self.assertTrue(self.nim.wait_panel(), "the panel did not show at start")
         self.double_alt()
         self.assertTrue(self.nim.wait_panel(visible=False), "a double Alt did not hide the panel")
 
@@ -47,12 +47,10 @@ class Templates(unittest.TestCase):
     def summon_over_target(self):
         """Focuses the target and brings the panel up over it with a double Alt."""
         self.target.focus()
-        self.assertTrue(wait_until(lambda: self.desktop.active_window() == self.target.window,
-                                   timeout=5), "the target did not get the focus")
+        self.assertTrue(wait_until(lambda: self.desktop.active_window() == self.target.window), "the target did not get the focus")
         self.double_alt()
         self.assertTrue(self.nim.wait_panel(), "a double Alt did not show the panel")
-        self.assertTrue(wait_until(lambda: self.desktop.active_window() == self.nim.panel_window(),
-                                   timeout=5), "the panel is not the active window")
+        self.assertTrue(wait_until(lambda: self.desktop.active_window() == self.nim.panel_window()), "the panel is not the active window")
 
     def use_by_name(self, name):
         """Types the name (the search opens with its first letter, and what it held before is
@@ -73,7 +71,7 @@ class Templates(unittest.TestCase):
 
     def wait_field_dialog(self):
         found = []
-        self.assertTrue(wait_until(lambda: found.append(self.field_dialog()) or found[-1], timeout=5),
+        self.assertTrue(wait_until(lambda: found.append(self.field_dialog()) or found[-1]),
                         "the field dialog did not open")
         return found[-1]
 
@@ -107,9 +105,9 @@ class Templates(unittest.TestCase):
         self.desktop.type("the order")
         self.desktop.key("Return")
         expected = "致Ann：关于the order，谢谢。Ann"
-        self.assertTrue(wait_until(lambda: self.target.text() == expected, timeout=5),
+        self.assertTrue(wait_until(lambda: self.target.text() == expected),
                         repr(self.target.text()))
-        self.assertTrue(wait_until(lambda: not self.desktop.is_viewable(dialog), timeout=5))
+        self.assertTrue(wait_until(lambda: not self.desktop.is_viewable(dialog)))
         self.assertEqual(self.counts(), {"p-plain": 0, "p-letter": 1, "p-review": 0,
                                          "p-translate": 0})
         self.assertEqual(self.nim.error_log(), "")
@@ -122,17 +120,16 @@ class Templates(unittest.TestCase):
         dialog = self.wait_field_dialog()
         self.desktop.type("Ann")
         self.desktop.key("Escape")
-        self.assertTrue(wait_until(lambda: not self.desktop.is_viewable(dialog), timeout=5),
+        self.assertTrue(wait_until(lambda: not self.desktop.is_viewable(dialog)),
                         "Esc did not close the field dialog")
         # The person is back in the window they came from, with the clipboard as it was.
-        self.assertTrue(wait_until(lambda: self.desktop.active_window() == self.target.window,
-                                   timeout=5), "the focus did not go back to the target")
+        self.assertTrue(wait_until(lambda: self.desktop.active_window() == self.target.window), "the focus did not go back to the target")
         self.assertEqual(self.read("clipboard"), "原来的剪贴板 kept")
         self.assertEqual(self.nim.data_bytes(), data_before)
         # A use after it pastes its own text alone: the cancelled one left nothing on the way.
         self.summon_over_target()
         self.use_by_name("plain")
-        self.assertTrue(wait_until(lambda: self.target.text() == PROMPTS[0][2], timeout=5),
+        self.assertTrue(wait_until(lambda: self.target.text() == PROMPTS[0][2]),
                         repr(self.target.text()))
         self.assertEqual(self.counts()["p-letter"], 0)
 
@@ -141,8 +138,7 @@ class Templates(unittest.TestCase):
         self.hold("primary", "int main() { return 0; } // 选中的代码")
         self.summon_over_target()
         self.use_by_name("review")
-        self.assertTrue(wait_until(lambda: self.target.text() == "请审阅：int main() { return 0; } // 选中的代码",
-                                   timeout=5), repr(self.target.text()))
+        self.assertTrue(wait_until(lambda: self.target.text() == "请审阅：int main() { return 0; } // 选中的代码"), repr(self.target.text()))
         self.assertEqual(self.counts()["p-review"], 1)
 
     def test_clipboard_of_another_program(self):
@@ -154,8 +150,7 @@ class Templates(unittest.TestCase):
         panel = self.nim.panel_geometry()
         self.desktop.move(*card_center(panel, 3))
         self.desktop.click(*copy_button(panel, 3))
-        self.assertTrue(wait_until(lambda: self.target.text() == "翻译成英文：Good morning 早上好 😀",
-                                   timeout=5), repr(self.target.text()))
+        self.assertTrue(wait_until(lambda: self.target.text() == "翻译成英文：Good morning 早上好 😀"), repr(self.target.text()))
         self.assertEqual(self.counts()["p-translate"], 1)
 
 

@@ -50,7 +50,7 @@ class Terminals(unittest.TestCase):
         cls.env = env
         cls.nim = Nimbrel(cls.desktop, data=library()).__enter__()
         cls.addClassCleanup(cls.nim.close)
-        if not cls.nim.wait_panel(timeout=10):
+        if not cls.nim.wait_panel():
             raise RuntimeError("the panel did not show at start")
         cls.desktop.key("Escape")
         if not cls.nim.wait_panel(visible=False):
@@ -61,11 +61,11 @@ class Terminals(unittest.TestCase):
 
     def paste_once(self, terminal):
         """Summons the panel over the terminal with a double Alt and uses the card with Enter."""
-        self.assertTrue(wait_until(lambda: self.desktop.active_window() == terminal, timeout=5),
+        self.assertTrue(wait_until(lambda: self.desktop.active_window() == terminal),
                         "the terminal is not active")
         self.desktop.xdotool("key", "--delay", "80", "Alt_L", "Alt_L")
         self.assertTrue(wait_until(lambda: self.desktop.active_window()
-                                   == self.nim.panel_window(), timeout=5),
+                                   == self.nim.panel_window()),
                         "the panel did not take the keyboard")
         self.desktop.key("Return")
         self.assertTrue(self.nim.wait_panel(visible=False), "the panel did not hide")
@@ -82,7 +82,7 @@ class Terminals(unittest.TestCase):
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 found = []
                 self.assertTrue(wait_until(lambda: found.extend(self.desktop.search(
-                    "--onlyvisible", "--pid", proc.pid)) or found, timeout=20),
+                    "--onlyvisible", "--pid", proc.pid)) or found),
                     "%s did not open" % name)
                 terminal = found[0]
                 try:
@@ -95,7 +95,7 @@ class Terminals(unittest.TestCase):
                             def received():
                                 with open(out, encoding="utf-8", errors="replace") as f:
                                     return f.read()
-                            self.assertTrue(wait_until(lambda: received() == expected, timeout=5),
+                            self.assertTrue(wait_until(lambda: received() == expected),
                                             "%s under %s, paste %d: %r" % (
                                                 name, " ".join(layout), n,
                                                 received()[len(expected) - len(TEXT):]))
