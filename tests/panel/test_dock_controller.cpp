@@ -224,6 +224,7 @@ private Q_SLOTS:
         f.settle();
         f.pointer = {1000, 400};
         f.run_for(130);  // leave checks are booked
+        QApplication::setActiveWindow(nullptr);
         f.dock.deactivated();
         f.run_for(300);
         QVERIFY(f.away());
