@@ -802,7 +802,12 @@ class Nimbrel:
     def open_tray_menu(self):
         """Right-clicks the tray icon and waits until the menu is up and takes keys; returns its
         window, or None."""
-        x, y, w, h = self.tray_icon()
+        # The tray lays its icons out anew now and then: click where two looks agree.
+        seen = []
+        if not wait_until(lambda: seen.append(self.tray_icon()) or
+                          seen[-1] is not None and len(seen) > 1 and seen[-1] == seen[-2]):
+            return None
+        x, y, w, h = seen[-1]
         before = self.visible_windows()
         self.desktop.click(x + w // 2, y + h // 2, button=3)
         return self.new_window(before)
