@@ -665,6 +665,8 @@ class Target:
 class Nimbrel:
     """A copy of the built program in a fresh directory, running on the desktop."""
 
+    _panel = None  # (pid, window) once found; here too for subclasses with their own start
+
     def __init__(self, desktop, data=None, files=None, start=True):
         self.desktop = desktop
         self.dir = tempfile.mkdtemp(prefix="nimbrel-app-")
@@ -676,7 +678,6 @@ class Nimbrel:
         for name, content in (files or {}).items():
             self.write_file(name, content)
         self.proc = None
-        self._panel = None  # (pid, window) once found
         self._start = start
 
     def write_file(self, name, content):

@@ -130,7 +130,7 @@ class TestPackage(unittest.TestCase):
             json.dump(LEGACY, f, ensure_ascii=False)
         bin_dir = os.path.join(self.root, "usr", "bin")
         with Desktop() as desktop, Installed(desktop, self.root, home) as nim:
-            self.assertTrue(nim.wait_panel(timeout=10), nim.stderr())
+            self.assertTrue(nim.wait_panel(), nim.stderr())
             self.assertTrue(wait_until(lambda: (nim.data() or {}).get("categories") == ["写作"]),
                             nim.data_bytes())
             self.assertEqual(nim.data()["prompts"][0]["category"], "写作")
