@@ -800,15 +800,22 @@ class Nimbrel:
         self.desktop.settle(found[0])
         return found[0]
 
-    def open_tray_menu(self):
-        """Right-clicks the tray icon and waits until the menu is up and takes keys; returns its
-        window, or None."""
-        # The tray lays its icons out anew now and then: click where two looks agree.
+    def settled_tray_icon(self):
+        """Where the tray icon is, once two looks agree (the tray lays its icons out anew now
+        and then, as when the panel hides); None when it never shows."""
         seen = []
         if not wait_until(lambda: seen.append(self.tray_icon()) or
                           seen[-1] is not None and len(seen) > 1 and seen[-1] == seen[-2]):
             return None
-        x, y, w, h = seen[-1]
+        return seen[-1]
+
+    def open_tray_menu(self):
+        """Right-clicks the tray icon and waits until the menu is up and takes keys; returns its
+        window, or None."""
+        icon = self.settled_tray_icon()
+        if icon is None:
+            return None
+        x, y, w, h = icon
         before = self.visible_windows()
         self.desktop.click(x + w // 2, y + h // 2, button=3)
         return self.new_window(before)

@@ -91,7 +91,7 @@ class Shell(unittest.TestCase):
         self.assertTrue(nim.wait_panel(visible=False))
         self.assertIsNone(nim.proc.poll())
         # A single summon brings it back at the pointer (not a hide of the minimised panel).
-        tx, ty, tw, th = nim.tray_icon()
+        tx, ty, tw, th = nim.settled_tray_icon()
         self.desktop.click(tx + tw // 2, ty + th // 2)
         self.assertTrue(nim.wait_panel(visible=True))
         self.assertTrue(wait_until(lambda: nim.panel_geometry() ==
@@ -110,7 +110,7 @@ class Shell(unittest.TestCase):
 
     def test_tray_click_toggles_and_menu_shows(self):
         nim = self.start()
-        x, y, w, h = nim.tray_icon()
+        x, y, w, h = nim.settled_tray_icon()
         self.desktop.click(x + w // 2, y + h // 2)
         self.assertTrue(nim.wait_panel(visible=False))
         # Two clicks within the double-click time make a double click, which does nothing: the
